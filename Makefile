@@ -1,0 +1,60 @@
+# Torquel: one source tree, three builds.
+#   build/linux  native: portable libraries, the torquel CLI, tests, benchmarks
+#   build/win64  x86-64 Windows (mingw-w64): modules, programs, tests run under Wine
+#   build/win32  x86 Windows (mingw-w64): modules and programs, checked statically
+
+JOBS ?= $(shell nproc)
+BUILD := build
+NATIVE := $(BUILD)/linux
+WIN64 := $(BUILD)/win64
+WIN32 := $(BUILD)/win32
+export WINEPREFIX := $(abspath $(WIN64))/wineprefix
+
+.PHONY: all deps native win64 win32 test test-native test-windows demo clean
+
+all: native win64 win32
+
+deps:
+	@tools/install-deps
+
+$(NATIVE)/CMakeCache.txt:
+	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release
+
+$(WIN64)/CMakeCache.txt: | native
+	cmake -S . -B $(WIN64) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86_64.cmake \
+	  -DTORQUEL_HOST_TOOLS_DIR=$(abspath $(NATIVE))/tools
+
+$(WIN32)/CMakeCache.txt: | native
+	cmake -S . -B $(WIN32) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
+	  -DTORQUEL_HOST_TOOLS_DIR=$(abspath $(NATIVE))/tools
+
+native: $(NATIVE)/CMakeCache.txt
+	cmake --build $(NATIVE) -j $(JOBS)
+
+win64: $(WIN64)/CMakeCache.txt native
+	cmake --build $(WIN64) -j $(JOBS)
+
+win32: $(WIN32)/CMakeCache.txt native
+	cmake --build $(WIN32) -j $(JOBS)
+
+test: deps
+	$(MAKE) all
+	$(MAKE) test-native
+	$(MAKE) test-windows
+
+test-native:
+	cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
+
+# One Xvfb display and one Wine server for the whole run; each test
+# program prints its GoogleTest summary.
+test-windows:
+	tools/with-display tools/run-windows-tests $(WIN64)
+
+demo: deps
+	$(MAKE) native
+	tools/demo
+
+clean:
+	rm -rf $(BUILD) out

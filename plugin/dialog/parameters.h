@@ -1,0 +1,49 @@
+// The ten effect parameters: one table from which the record layout, the
+// dialog's bindings and the command-line names all follow.
+#pragma once
+
+#include <cstdint>
+
+enum ParameterIndex : int {
+    Preview = 0,
+    Sharpness = 1,
+    LineWidth = 2,
+    Turbulence = 3,
+    Angle = 4,
+    Radius = 5,
+    Brightness = 6,
+    Saturation = 7,
+    Mode = 8,
+    Mix = 9,
+};
+
+constexpr int kParameterCount = 10;
+
+enum class ControlKind { Toggle, Slider };
+
+struct ParameterInfo {
+    int index;
+    const char* name;   // identifier-like name, as the engine knows it
+    const char* label;  // the dialog's label; empty for Mode, which has none
+    const char* hint;   // the dialog's hint line
+    int bits;           // width of the field in the packed record
+    ControlKind control;
+    bool centreMark;    // slider with a mark at 50
+    int minimum;
+    int maximum;
+    // "Reset All Settings" value; -1 for the toggles, which reset leaves alone.
+    int resetValue;
+};
+
+extern const ParameterInfo kParameters[kParameterCount];
+
+// Pairs (parameter index, bit count) ended by an index of 255.
+extern const uint8_t ParameterLayout[];
+
+// The "Reset All Settings" values with Preview on and Mode 0: the settings
+// used when nothing else could be loaded.
+void DefaultParameters(int32_t out[kParameterCount]);
+
+// Looks a parameter up by its dialog label or name, ignoring case and blanks
+// ("line width", "LineWidth"); returns -1 when there is none.
+int FindParameter(const char* text);
