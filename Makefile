@@ -4,7 +4,7 @@
 #   build/win32  x86 Windows (mingw-w64): modules and programs, checked statically
 
 JOBS ?= $(shell nproc)
-BUILD := build
+BUILD ?= build
 NATIVE := $(BUILD)/linux
 WIN64 := $(BUILD)/win64
 WIN32 := $(BUILD)/win32
