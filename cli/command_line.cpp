@@ -1,0 +1,140 @@
+#include "cli/command_line.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// Matches "--name value" and "--name=value"; advances `i` past what it used.
+// Returns 0 for no match, 1 for a value, -1 for a missing value.
+int TakeValue(const std::string& option, int argc, const char* const* argv, int& i,
+              std::string& value) {
+    const std::string arg = argv[i];
+    if (arg == option) {
+        if (i + 1 >= argc) return -1;
+        value = argv[++i];
+        return 1;
+    }
+    if (arg.compare(0, option.size() + 1, option + "=") == 0) {
+        value = arg.substr(option.size() + 1);
+        return 1;
+    }
+    return 0;
+}
+
+bool ParseRender(int argc, const char* const* argv, RenderCommand& render, std::string& error) {
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--quiet" || arg == "-q") {
+            render.quiet = true;
+            continue;
+        }
+        std::string value;
+        int taken = 0;
+        const char* option = nullptr;
+        for (const char* name : {"--preset", "--set", "--mask"}) {
+            taken = TakeValue(name, argc, argv, i, value);
+            if (taken != 0) {
+                option = name;
+                break;
+            }
+        }
+        if (taken == 0) {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
+        if (taken < 0) {
+            error = std::string(option) + " needs a value";
+            return false;
+        }
+        if (std::strcmp(option, "--set") == 0) {
+            render.setLists.push_back(value);
+        } else {
+            std::string& slot = std::strcmp(option, "--preset") == 0 ? render.preset : render.mask;
+            if (!slot.empty()) {
+                error = std::string(option) + " given twice";
+                return false;
+            }
+            if (value.empty()) {
+                error = std::string(option) + " needs a value";
+                return false;
+            }
+            slot = value;
+        }
+    }
+    if (files.size() != 2) {
+        error = files.size() < 2 ? "render needs an input and an output file"
+                                 : "unexpected argument '" + files[2] + "'";
+        return false;
+    }
+    render.input = files[0];
+    render.output = files[1];
+    return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, const char* const* argv, Command& command, std::string& error) {
+    command = Command{};
+    if (argc < 2) {
+        error = "no command given";
+        return false;
+    }
+    const std::string name = argv[1];
+    // Help anywhere wins, so "torquel render --help" shows the usage.
+    for (int i = 1; i < argc; ++i) {
+        if (IsHelp(argv[i]) || (i == 1 && name == "help")) {
+            command.kind = CommandKind::Help;
+            return true;
+        }
+        if (std::strcmp(argv[i], "--") == 0) break;
+    }
+    if (name == "render") {
+        command.kind = CommandKind::Render;
+        return ParseRender(argc, argv, command.render, error);
+    }
+    if (name == "presets") {
+        command.kind = CommandKind::Presets;
+        if (argc > 2) {
+            error = "presets takes no arguments";
+            return false;
+        }
+        return true;
+    }
+    error = "unknown command '" + name + "'";
+    return false;
+}
+
+const char* UsageText() {
+    return "Usage: torquel render IN OUT [--preset NAME] [--set NAME=VALUE,...] [--mask MASK] [--quiet]\n"
+           "       torquel presets\n"
+           "       torquel --help\n"
+           "\n"
+           "render   applies the torsion texture to IN (PNG, JPEG, BMP or TGA) and writes\n"
+           "         OUT as PNG, with the same bytes as the filter plug-in's final render.\n"
+           "         Greyscale is rendered as RGB; an alpha channel is kept unchanged.\n"
+           "presets  lists the built-in presets and their values.\n"
+           "\n"
+           "Options of render:\n"
+           "  --preset NAME         start from a built-in preset, e.g. \"Torsion Field\"\n"
+           "                        (case, blanks, '_' and '-' do not matter)\n"
+           "  --set NAME=VALUE,...  set parameters by their dialog names, after the preset:\n"
+           "                        Sharpness, Line Width, Turbulence, Angle, Radius,\n"
+           "                        Brightness, Saturation, Mix: 0..100; Mode: 0 or 2\n"
+           "  --mask MASK           a grey picture of the same size: 255 applies the effect\n"
+           "                        fully, 0 keeps the source\n"
+           "  --quiet               no progress bar\n"
+           "\n"
+           "Without --preset and --set the \"Reset All Settings\" values are used.\n";
+}

@@ -1,0 +1,140 @@
+#include "cli/render_settings.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "plugin/presets/builtin_presets.h"
+#include "plugin/presets/preset_names.h"
+
+namespace {
+
+std::string Folded(const std::string& text) {
+    std::string folded;
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == ' ' || c == '_' || c == '-' || c == '\t') continue;
+        folded += static_cast<char>(std::tolower(c));
+    }
+    return folded;
+}
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    const size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+// An optional sign and up to nine digits, nothing else.
+bool ParseWholeNumber(const std::string& text, int32_t& value) {
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
+    const size_t digits = text.size() - i;
+    if (digits == 0 || digits > 9) return false;
+    int32_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        magnitude = magnitude * 10 + (text[i] - '0');
+    }
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// The dialog's name for a parameter; Mode has no label there.
+const char* DisplayName(int index) {
+    const ParameterInfo& p = kParameters[index];
+    return p.label[0] ? p.label : p.name;
+}
+
+}  // namespace
+
+std::string BuiltinPresetDisplayName(int i) {
+    // The preset list renames in a buffer of this size.
+    char text[400] = {};
+    std::strncpy(text, kBuiltinPresets[i].resourceName, sizeof text - 1);
+    return PrettifyPresetName(text);
+}
+
+int FindBuiltinPreset(const std::string& name) {
+    const std::string wanted = Folded(name);
+    if (wanted.empty()) return -1;
+    for (int i = 0; i < kBuiltinPresetCount; ++i) {
+        if (Folded(BuiltinPresetDisplayName(i)) == wanted) return i;
+    }
+    return -1;
+}
+
+std::string BuiltinPresetNameList() {
+    std::string list;
+    for (int i = 0; i < kBuiltinPresetCount; ++i) {
+        if (i) list += ", ";
+        list += BuiltinPresetDisplayName(i);
+    }
+    return list;
+}
+
+std::string BuiltinPresetFileStem(int i) {
+    std::string stem;
+    for (char ch : BuiltinPresetDisplayName(i)) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c)) {
+            stem += static_cast<char>(std::tolower(c));
+        } else if (!stem.empty() && stem.back() != '-') {
+            stem += '-';
+        }
+    }
+    while (!stem.empty() && stem.back() == '-') stem.pop_back();
+    return stem;
+}
+
+bool CheckParameterValue(int index, int32_t value, std::string& error) {
+    const ParameterInfo& p = kParameters[index];
+    if (p.control == ControlKind::Toggle) {
+        // The toggles settle on even values only; odd ones exist only while
+        // the mouse button is held on them in the dialog.
+        if (value == 0 || value == 2) return true;
+        error = std::string(DisplayName(index)) + " must be 0 or 2, not " + std::to_string(value);
+        return false;
+    }
+    if (value >= p.minimum && value <= p.maximum) return true;
+    error = std::string(DisplayName(index)) + " must be between " + std::to_string(p.minimum) +
+            " and " + std::to_string(p.maximum) + ", not " + std::to_string(value);
+    return false;
+}
+
+bool ApplySetList(const std::string& list, int32_t values[kParameterCount], std::string& error) {
+    int32_t updated[kParameterCount];
+    std::memcpy(updated, values, sizeof updated);
+
+    size_t start = 0;
+    while (true) {
+        const size_t comma = list.find(',', start);
+        const std::string item =
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const size_t equals = item.find('=');
+        const std::string name = Trimmed(item.substr(0, equals));
+        if (equals == std::string::npos || name.empty()) {
+            error = "malformed --set item '" + item + "': expected Name=Value";
+            return false;
+        }
+        const int index = FindParameter(name.c_str());
+        if (index < 0) {
+            error = "unknown parameter '" + name + "'; parameters are Preview";
+            for (int i = 1; i < kParameterCount; ++i) error += std::string(", ") + DisplayName(i);
+            return false;
+        }
+        const std::string text = Trimmed(item.substr(equals + 1));
+        int32_t value = 0;
+        if (!ParseWholeNumber(text, value)) {
+            error = "malformed --set item '" + item + "': '" + text + "' is not a whole number";
+            return false;
+        }
+        if (!CheckParameterValue(index, value, error)) return false;
+        updated[index] = value;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    std::memcpy(values, updated, sizeof updated);
+    return true;
+}
