@@ -24,9 +24,30 @@ extern int32_t PreviewResetRequest;
 extern int32_t UndoStepFlag;
 
 // Renders the effect for one run. With a preview pane in the store this takes
-// the dialog's preview path (registered with SetPreviewPath); otherwise the
-// final path, which renders the host's whole image from the store's
-// FilterRecord into its outData. Returns 0, userCanceledErr (-128) when the
-// host's abortProc asks to stop, or memFullErr (-108) when the work buffers
-// do not cover the image or the host gave no pixels.
+// the dialog's preview path (registered with SetPreviewRenderer; without one
+// it does nothing and returns 0); otherwise the final path, which renders the
+// host's whole image from the store's FilterRecord into its outData with the
+// store's plane count and render scale. Returns 0; userCanceledErr (-128)
+// when the host's abortProc asks to stop (the output is then partly
+// written); memFullErr (-108) when the host gave no pixels or the work
+// buffers do not cover the image; filterImageRefusedErr (-1) for fewer than
+// three planes.
 int16_t RenderEffect(FilterRun& run);
+
+// The dialog's preview path lives with the dialog, which knows its windows;
+// it registers itself here.
+using PreviewRenderer = int16_t (*)(FilterRun& run);
+void SetPreviewRenderer(PreviewRenderer renderer);
+
+// Asked before row `row` of `pass` whenever row % pollEvery is pollEvery - 1;
+// a non-zero answer stops the render.
+using RowPoll = int32_t (*)(FilterRun& run, int32_t pass, int32_t row, void* context);
+
+// Runs the run's passes over its target (set up, and PrepareRender called,
+// by the caller) through the current pass engine, polling between bands of
+// rows. Returns 0 when every pass completed, else the poll's answer.
+int32_t RunPasses(FilterRun& run, int32_t pollEvery, RowPoll poll, void* context);
+
+// What the final path reports to the host's progressProc before row `row`
+// of `pass`: each pass starts further along and ends at `height`.
+int32_t FinalProgress(int32_t pass, int32_t passCount, int32_t row, int32_t height);

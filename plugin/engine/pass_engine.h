@@ -1,0 +1,35 @@
+// The seam between the render driver and the code that runs the passes.
+//
+// The driver calls PrepareRender (render_setup.h), then for every pass hands
+// the engine bands of rows between its polls of the host or the dialog. An
+// engine must leave exactly the bytes the reference engine leaves: in the
+// destination always, and in the work buffers and the module state
+// (Kernel.stale, Kernel.inverted, StrengthMax) wherever a later pass or a
+// later render reads them. The reference engine runs ProcessPixel over
+// every pixel of the band in row-major order.
+#pragma once
+
+#include <cstdint>
+
+struct FilterRun;
+
+struct PassEngine {
+    const char* name;
+    // Runs `pass` over rows [rowBegin, rowEnd) of the run's target. The
+    // driver calls the bands of one pass in order, from row 0 to the last,
+    // and finishes a pass before the next begins.
+    void (*runRows)(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t rowEnd);
+};
+
+enum class EngineKind { Reference, Fast };
+
+// The straightforward per-pixel engine; always available.
+const PassEngine& ReferencePassEngine();
+
+// Makes an engine available under a kind; null withdraws it.
+void RegisterPassEngine(EngineKind kind, const PassEngine* engine);
+// Selects the engine the driver uses; false, and no change, when that kind
+// has no engine registered.
+bool SetEngine(EngineKind kind);
+EngineKind CurrentEngineKind();
+const PassEngine& CurrentPassEngine();
