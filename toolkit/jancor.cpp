@@ -1,0 +1,51 @@
+#include "toolkit/jancor.h"
+
+#include <cstring>
+
+#include "toolkit/element_text.h"
+
+JAncor::JAncor(JContext* context, const RECT& rect, const char* text, uint64_t linkId,
+               const char* hint)
+    : JElement(context, hint) {
+    left = right = rect.left;
+    top = bottom = rect.top;
+    CopyBounded(linkText, sizeof linkText, text);
+    visited = 0;
+    id = linkId;
+}
+
+bool JAncor::IsOnLink(int x, int y) const {
+    return left <= x && x <= right && top <= y && y <= bottom;
+}
+
+void JAncor::Draw(HDC dc) {
+    HGDIOBJ previous = SelectObject(dc, LinkFont());
+    SetTextColor(dc, visited ? RGB(128, 0, 128) : RGB(0, 0, 255));
+    const int length = int(std::strlen(linkText));
+    TextOutA(dc, left, top, linkText, length);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SIZE extent = {};
+    if (GetTextExtentPoint32A(dc, linkText, length, &extent)) {
+        right = left + extent.cx;
+        bottom = top + extent.cy;
+    }
+    if (previous) SelectObject(dc, previous);
+}
+
+int32_t JAncor::HandleMouse(HWND window, UINT message, WPARAM, LPARAM lParam) {
+    if (IsOnLink(MouseX(lParam), MouseY(lParam))) {
+        if (message == WM_MOUSEMOVE) {
+            ShowHint(1);
+            if (LinkCursor()) SetCursor(LinkCursor());
+            return 1;
+        }
+        if (message == WM_LBUTTONDOWN) {
+            visited = 1;
+            PostCommand(window);
+            return 1;
+        }
+        return 0;
+    }
+    if (message == WM_MOUSEMOVE && hintState != 0) ShowHint(0);
+    return 0;
+}

@@ -1,0 +1,39 @@
+#include "toolkit/jelement.h"
+
+#include "toolkit/element_text.h"
+
+JElement::JElement(JContext* owner, const char* hint) : context(owner) {
+    if (context) RegisterElement(*context, this);
+    CopyBounded(hintText, sizeof hintText, hint);
+}
+
+void JElement::ShowHint(int part) {
+    if (part == hintState || hintText[0] == '\0' || !context) return;
+    const RECT& line = context->hintRect;
+    HDC backBuffer = context->backBufferDC;
+    if (backBuffer) {
+        TileBackground(*context, backBuffer, line);
+        SetTextColor(backBuffer, HintTextColour());
+        const TextSpan text = HintPart(hintText, part);
+        if (text.length > 0) TextOutA(backBuffer, line.left, line.top, text.start, text.length);
+    }
+    Present(*context, context->currentDC, line);
+    hintState = part;
+}
+
+void JElement::Redraw() {
+    if (erasedMark || !context) return;
+    if (context->currentDC) {
+        Draw(context->currentDC);
+    } else if (context->window) {
+        HDC dc = GetDC(context->window);
+        PrepareElementDC(dc);
+        Draw(dc);
+        ReleaseDC(context->window, dc);
+    }
+    if (visibleFlag == 0) erasedMark = 1;
+}
+
+void JElement::PostCommand(HWND window) const {
+    if (id != 0) PostMessageA(window, WM_JCOMMAND, WPARAM(id), 0);
+}

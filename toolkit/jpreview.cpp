@@ -1,0 +1,170 @@
+#include "toolkit/jpreview.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "plugin/dialog/settings_record.h"
+#include "plugin/host/plugin_interface.h"
+#include "toolkit/drawing_primitives.h"
+#include "toolkit/element_text.h"
+#include "toolkit/preview_pixels.h"
+
+namespace {
+
+constexpr char kTransferText[] = "DATA TRANSFER ... PLEASE WAIT";
+
+uint8_t* AllocateBuffer(size_t bytes) { return new (std::nothrow) uint8_t[bytes](); }
+
+}  // namespace
+
+JPreview::JPreview(JContext* context, const RECT& meter) : JElement(context, nullptr) {
+    meterBox = meter;
+}
+
+JPreview::~JPreview() {
+    delete[] source;
+    delete[] mask;
+    delete[] display;
+    if (context && context->store && context->store->preview == this)
+        context->store->preview = nullptr;
+    if (memoryDC) DeleteDC(memoryDC);
+    if (bitmap) DeleteObject(bitmap);
+}
+
+int32_t JPreview::Planes() const {
+    return (context && context->store) ? context->store->planes : 0;
+}
+
+void JPreview::Init(const RECT& pane) {
+    failed = 0;
+    paneRect = pane;
+    width = (pane.right - pane.left) & 0xFFC;
+    height = (pane.bottom - pane.top) & 0xFFC;
+    paneRect.right = paneRect.left + width;
+    paneRect.bottom = paneRect.top + height;
+
+    bitmapDescription = {};
+    bitmapDescription.biSize = sizeof bitmapDescription;
+    bitmapDescription.biWidth = width;
+    bitmapDescription.biHeight = -height;
+    bitmapDescription.biPlanes = 1;
+    bitmapDescription.biBitCount = 24;
+    bitmapDescription.biCompression = BI_RGB;
+
+    HDC windowDC = GetDC(context->window);
+    bitmap = CreateDIBitmap(windowDC, &bitmapDescription, 0, nullptr, nullptr, DIB_RGB_COLORS);
+    if (!bitmap) {
+        ReleaseDC(context->window, windowDC);
+        failed = 1;
+        return;
+    }
+    memoryDC = CreateCompatibleDC(windowDC);
+    if (memoryDC) SelectObject(memoryDC, bitmap);
+    ReleaseDC(context->window, windowDC);
+    if (!memoryDC) failed = 1;
+
+    SettingsStore* store = context->store;
+    // The conversion turns 3- or 4-byte pixels into 3-byte ones; nothing
+    // else fits the buffers.
+    if (!store || Planes() < 3 || Planes() > 4) {
+        failed = 1;
+        return;
+    }
+    const size_t pixels = size_t(width) * size_t(height);
+    source = AllocateBuffer(pixels * Planes());
+    display = AllocateBuffer(pixels * Planes());
+    if (!source || !display) failed = 1;
+    const FilterRecord* host = store->filterRecord;
+    if (host && host->haveMask && host->maskData) {
+        mask = AllocateBuffer(pixels);
+        if (!mask) failed = 1;
+    }
+
+    store->preview = this;
+    inputFlag = 0;
+    converted = loaded = renderRequest = 0;
+
+    const float scale = std::max(store->renderScale, 1.0f);
+    if (host) {
+        imageWidth = int32_t(float(host->imageSize.h) / scale);
+        imageHeight = int32_t(float(host->imageSize.v) / scale);
+    }
+    // The scale is chosen so the image fits; a pane smaller than that still
+    // must not be written past.
+    imageWidth = std::min(std::max(imageWidth, 0), width);
+    imageHeight = std::min(std::max(imageHeight, 0), height);
+    backgroundRed = 227;
+    backgroundGreen = 217;
+    backgroundBlue = 203;
+}
+
+void JPreview::ResamplePlane(const uint8_t* from, int32_t sourceStep, int32_t sourcePlane,
+                             int32_t sourceRowBytes, uint8_t* destination,
+                             int32_t destinationStep, int32_t destinationPlane) {
+    const SettingsStore* store = context ? context->store : nullptr;
+    const FilterRecord* host = store ? store->filterRecord : nullptr;
+    if (!host || !from || !destination || !host->outData) return;
+    ResampleGeometry geometry;
+    geometry.sourceRows = host->imageSize.v;
+    geometry.sourceColumns = host->imageSize.h;
+    geometry.scale = store->renderScale;
+    geometry.targetWidth = imageWidth;
+    geometry.targetHeight = imageHeight;
+    geometry.destinationRowPixels = width;
+    geometry.scratch = static_cast<uint8_t*>(host->outData);
+    geometry.scratchRowBytes = host->outRowBytes;
+    ::ResamplePlane(geometry, from, sourceStep, sourcePlane, sourceRowBytes, destination,
+                    destinationStep, destinationPlane);
+}
+
+void JPreview::TransferHostImage() {
+    const FilterRecord* host = context->store->filterRecord;
+    if (!host || !host->inData) return;
+    const int32_t planes = Planes();
+    for (int32_t plane = 0; plane < planes; ++plane)
+        ResamplePlane(static_cast<const uint8_t*>(host->inData), planes, plane, host->inRowBytes,
+                      source, planes, plane);
+    if (mask && host->haveMask && host->maskData)
+        ResamplePlane(static_cast<const uint8_t*>(host->maskData), 1, 0, host->maskRowBytes, mask,
+                      1, 0);
+}
+
+void JPreview::RunRenderer() {
+    SettingsStore* store = context->store;
+    if (renderer && store && store->run) renderer(*store->run);
+}
+
+void JPreview::Draw(HDC dc) {
+    if (failed) return;
+    if (!loaded) {
+        TextOutA(dc, paneRect.left + 20, paneRect.top + 20, kTransferText,
+                 int(sizeof kTransferText - 1));
+        TransferHostImage();
+        RunRenderer();
+        loaded = 1;
+    }
+    if (renderRequest) {
+        RunRenderer();
+        renderRequest = 0;
+    }
+    if (!converted) {
+        ConvertForDisplay(display, Planes(), width, height, imageWidth, imageHeight);
+        converted = 1;
+    }
+    BITMAPINFO info = {};
+    info.bmiHeader = bitmapDescription;
+    SetDIBitsToDevice(memoryDC, 0, 0, width, height, 0, 0, 0, height, display, &info,
+                      DIB_RGB_COLORS);
+    DrawFrame(memoryDC, {2, 2, width - 2, height - 2});
+    BitBlt(dc, paneRect.left, paneRect.top, width, height, memoryDC, 0, 0, SRCCOPY);
+    DrawMeter(dc);
+}
+
+void JPreview::DrawMeter(HDC dc) {
+    if (renderStartTime == 0 || meterBox.right == 0) return;
+    FormatMeterText(meterText, sizeof meterText, GetTickCount() - renderStartTime);
+    Rectangle(dc, meterBox.left, meterBox.top, meterBox.right, meterBox.bottom);
+    TextOutA(dc, meterBox.left + 2, meterBox.top + 1, meterText, int(std::strlen(meterText)));
+    renderStartTime = 0;
+}

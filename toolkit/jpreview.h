@@ -1,0 +1,69 @@
+// The preview pane: a reduced copy of the host image with the effect
+// applied. Its first paint shrinks the host image into the pane's buffers
+// and runs the first render; later paints show the display buffer the
+// render left, converted once per render to screen order. Below the pane a
+// small meter shows how long the last render took. The pane takes no mouse
+// input.
+//
+// The render itself is not the toolkit's: the owner sets `renderer`, and the
+// render driver reads `source` and `mask` and writes `display`, using
+// `width` as the row length in pixels.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/jelement.h"
+
+struct FilterRun;
+
+// Renders the preview of one run into the pane's display buffer.
+using JPreviewRenderer = int16_t (*)(FilterRun& run);
+
+class JPreview : public JElement {
+public:
+    // meterBox.right == 0 means no meter.
+    JPreview(JContext* context, const RECT& meterBox);
+    ~JPreview() override;
+
+    // Creates the bitmap and buffers for the pane rectangle (each side cut
+    // down to a multiple of 4) and registers the pane as the store's
+    // preview. Without a store, or when anything cannot be created, the pane
+    // is marked failed and draws nothing.
+    void Init(const RECT& pane);
+
+    int32_t HandleMouse(HWND, UINT, WPARAM, LPARAM) override { return 0; }
+    void Draw(HDC dc) override;
+
+    // Shrinks one plane of the host image (the filter record's image size)
+    // by the store's render scale into the pane's layout, using the host's
+    // output buffer as scratch.
+    void ResamplePlane(const uint8_t* source, int32_t sourceStep, int32_t sourcePlane,
+                       int32_t sourceRowBytes, uint8_t* destination, int32_t destinationStep,
+                       int32_t destinationPlane);
+
+    int32_t width = 0, height = 0;
+    int32_t converted = 0;
+    int32_t loaded = 0;
+    int32_t renderRequest = 0;
+    uint8_t* source = nullptr;
+    uint8_t* mask = nullptr;
+    uint8_t* display = nullptr;
+    int32_t imageHeight = 0, imageWidth = 0;
+    uint8_t backgroundRed = 227, backgroundGreen = 217, backgroundBlue = 203;
+    RECT paneRect = {0, 0, 0, 0};
+    RECT meterBox = {0, 0, 0, 0};
+    // Tick count when the current render started; 0 when none.
+    uint32_t renderStartTime = 0;
+    char meterText[16] = {};
+    BITMAPINFOHEADER bitmapDescription = {};
+    HBITMAP bitmap = nullptr;
+    HDC memoryDC = nullptr;
+    int32_t failed = 0;
+    JPreviewRenderer renderer = nullptr;
+
+private:
+    void TransferHostImage();
+    void RunRenderer();
+    void DrawMeter(HDC dc);
+    int32_t Planes() const;
+};
