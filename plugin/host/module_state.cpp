@@ -1,0 +1,6 @@
+#include "plugin/host/module_state.h"
+
+void* ModuleInstance = nullptr;
+int32_t ShowDialogRequest = 0;
+int32_t ProcessedPlanes = 3;
+int16_t RunResult = 0;
