@@ -54,7 +54,15 @@ test-windows:
 
 demo: deps
 	$(MAKE) native
-	tools/demo
+	tools/demo $(NATIVE)
+
+# Render timings (native). BENCH_SIZES: any of 2mp, 12mp, dialog; the 12mp
+# render takes minutes with the reference engine.
+BENCH_SIZES ?= 2mp,dialog
+.PHONY: bench
+bench: $(NATIVE)/CMakeCache.txt
+	cmake --build $(NATIVE) --target torquel_bench -j $(JOBS)
+	$(NATIVE)/tools/bench/torquel_bench --sizes=$(BENCH_SIZES)
 
 clean:
 	rm -rf $(BUILD) out
