@@ -38,6 +38,9 @@ bool Decode(const std::string& path, const char* what, ChooseChannels wantedChan
         return false;
     }
     const int channels = wantedChannels(native);
+    // The output has the picture's size and channels: refuse what could not
+    // be written before spending the memory and time to decode and render it.
+    if (channels > 1 && !CheckPngEncodable(width, height, channels, error)) return false;
     uint8_t* pixels = stbi_load_from_file(file.get(), &width, &height, &native, channels);
     if (!pixels) {
         error = "cannot decode '" + path + "': " + stbi_failure_reason();

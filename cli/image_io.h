@@ -30,7 +30,8 @@ struct Image {
     size_t ByteCount() const { return RowBytes() * size_t(height); }
 };
 
-// Reads a PNG, JPEG, BMP or TGA file as RGB or RGBA.
+// Reads a PNG, JPEG, BMP or TGA file as RGB or RGBA. Pictures too large to
+// write back as PNG are refused before they are decoded.
 bool LoadPicture(const std::string& path, Image& image, std::string& error);
 
 // Reads a selection mask: any supported file, reduced to one grey byte per

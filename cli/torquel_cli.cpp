@@ -53,8 +53,6 @@ int RunRender(const RenderCommand& command, std::ostream& err, bool showProgress
                                  std::to_string(picture.height));
         }
     }
-    if (!CheckPngEncodable(picture.width, picture.height, picture.channels, error))
-        return Fail(err, error);
 
     std::unique_ptr<ProgressBar> bar;
     if (showProgress) bar = std::make_unique<ProgressBar>(err, kRenderPassCount);

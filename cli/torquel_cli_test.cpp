@@ -111,6 +111,21 @@ std::vector<uint8_t> DirectRender(const Picture& source, const int32_t values[kP
     return output;
 }
 
+// Just the headers of a 24-bit BMP of the given size, without its pixels.
+void WriteBmpHeader(const std::string& path, int32_t width, int32_t height) {
+    uint8_t header[54] = {'B', 'M'};
+    auto put32 = [&header](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) header[at + i] = uint8_t(v >> (8 * i));
+    };
+    put32(10, 54);  // pixel data offset
+    put32(14, 40);  // info header size
+    put32(18, uint32_t(width));
+    put32(22, uint32_t(height));
+    header[26] = 1;   // planes
+    header[28] = 24;  // bits per pixel
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<char*>(header), sizeof header);
+}
+
 struct RunResult {
     int code;
     std::string out;
@@ -253,6 +268,7 @@ TEST_F(TorquelCli, BadInputGivesOneLineErrorAndNoFile) {
     const std::vector<char> png = FileBytes(Path("in.png"));
     std::ofstream(Path("cut.png"), std::ios::binary).write(png.data(), std::streamsize(png.size() / 2));
     fs::create_directory(Path("folder.png"));
+    WriteBmpHeader(Path("huge.bmp"), 30000, 20000);
     const std::string in = Path("in.png"), out = Path("out.png");
 
     const struct {
@@ -279,6 +295,8 @@ TEST_F(TorquelCli, BadInputGivesOneLineErrorAndNoFile) {
         {{"render", Path("text.png"), out}, kExitFailure, "is not a readable PNG, JPEG, BMP or TGA image"},
         {{"render", Path("cut.png"), out}, kExitFailure, "cannot decode"},
         {{"render", Path("wide.png"), out}, kExitFailure, "is 32768 x 1 pixels; sides of at most 32767"},
+        {{"render", Path("huge.bmp"), out}, kExitFailure,
+         "a 30000 x 20000 picture is too large to write as PNG"},
         {{"render", in, out, "--mask", Path("missing.png")}, kExitFailure, "cannot open mask"},
         {{"render", in, out, "--mask", Path("small-mask.png")}, kExitFailure,
          "the mask is 11 x 10 pixels but the image is 12 x 10"},
