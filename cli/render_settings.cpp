@@ -50,8 +50,7 @@ const char* DisplayName(int index) {
 }  // namespace
 
 std::string BuiltinPresetDisplayName(int i) {
-    // The preset list renames in a buffer of this size.
-    char text[400] = {};
+    char text[kPresetNameCapacity] = {};
     std::strncpy(text, kBuiltinPresets[i].resourceName, sizeof text - 1);
     return PrettifyPresetName(text);
 }
@@ -120,8 +119,8 @@ bool ApplySetList(const std::string& list, int32_t values[kParameterCount], std:
         }
         const int index = FindParameter(name.c_str());
         if (index < 0) {
-            error = "unknown parameter '" + name + "'; parameters are Preview";
-            for (int i = 1; i < kParameterCount; ++i) error += std::string(", ") + DisplayName(i);
+            error = "unknown parameter '" + name + "'; parameters are ";
+            for (int i = 0; i < kParameterCount; ++i) error += std::string(i ? ", " : "") + DisplayName(i);
             return false;
         }
         const std::string text = Trimmed(item.substr(equals + 1));
