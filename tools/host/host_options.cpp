@@ -1,0 +1,123 @@
+#include "tools/host/host_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "plugin/host/plugin_interface.h"
+
+namespace {
+
+bool ParseInt(const char* text, int minimum, int maximum, int& value) {
+    errno = 0;
+    char* end = nullptr;
+    const long parsed = std::strtol(text, &end, 10);
+    if (errno || end == text || *end || parsed < minimum || parsed > maximum) return false;
+    value = int(parsed);
+    return true;
+}
+
+}  // namespace
+
+bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error) {
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                error = std::string(name) + " needs a value";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        auto number = [&](const char* name, int minimum, int maximum, int& out) {
+            const char* text = value(name);
+            if (!text) return false;
+            if (ParseInt(text, minimum, maximum, out)) return true;
+            error = std::string(name) + " takes a number from " + std::to_string(minimum) + " to " +
+                    std::to_string(maximum) + ", not '" + text + "'";
+            return false;
+        };
+        auto path = [&](const char* name, std::string& out) {
+            const char* text = value(name);
+            if (!text) return false;
+            out = text;
+            return true;
+        };
+
+        bool ok = true;
+        if (arg == "--dialog") {
+            options.dialog = true;
+        } else if (arg == "--no-platform-data") {
+            options.platformData = false;
+        } else if (arg == "--no-descriptor") {
+            options.descriptor = false;
+        } else if (arg == "--mask") {
+            ok = path("--mask", options.mask);
+        } else if (arg == "--replay") {
+            ok = path("--replay", options.replay);
+        } else if (arg == "--record") {
+            ok = path("--record", options.record);
+        } else if (arg == "--planes") {
+            ok = number("--planes", 1, 4, options.planes);
+        } else if (arg == "--filter-case") {
+            ok = number("--filter-case", 1, 7, options.filterCase);
+        } else if (arg == "--play-info") {
+            ok = number("--play-info", 0, 2, options.playInfo);
+        } else if (arg == "--abort-after") {
+            ok = number("--abort-after", 0, 1000000, options.abortAfter);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            error = "unknown option '" + arg + "'";
+            return false;
+        } else {
+            files.push_back(arg);
+        }
+        if (!ok) return false;
+    }
+    if (files.size() != 3) {
+        error = files.size() < 3 ? "expected PLUGIN IN OUT" : "unexpected argument '" + files[3] + "'";
+        return false;
+    }
+    if (!options.descriptor && (!options.replay.empty() || !options.record.empty())) {
+        error = "--replay and --record need the descriptor (drop --no-descriptor)";
+        return false;
+    }
+    options.plugin = files[0];
+    options.input = files[1];
+    options.output = files[2];
+    return true;
+}
+
+int EffectiveFilterCase(const HostOptions& options) {
+    if (options.filterCase) return options.filterCase;
+    const bool selection = !options.mask.empty();
+    if (options.planes >= 4)
+        return selection ? filterCaseEditableTransparencyWithSelection
+                         : filterCaseEditableTransparencyNoSelection;
+    return selection ? filterCaseFlatImageWithSelection : filterCaseFlatImageNoSelection;
+}
+
+const char* HostUsageText() {
+    return "Usage: torquel-host PLUGIN IN OUT [options]\n"
+           "Runs a filter module on the picture IN the way an image editor does and\n"
+           "writes the result to OUT (PNG).\n"
+           "\n"
+           "  --dialog             call the Parameters selector first (filter chosen with its dialog)\n"
+           "  --mask FILE          a grey picture of IN's size as the selection (255 selected)\n"
+           "  --planes N           planes the host reports: 1 grey, 3 RGB, 4 RGB and transparency\n"
+           "                       (IN's alpha, or a made-up one when IN has none)\n"
+           "  --filter-case N      the filter case to report (1..7)\n"
+           "  --replay ACTION      offer the sixteen integers of ACTION as the step's descriptor\n"
+           "  --record ACTION      save the descriptor the filter writes back\n"
+           "  --play-info N        0 no dialog, 1 the host asks for the dialog, 2 silent\n"
+           "  --abort-after N      abortProc answers \"stop\" from call N + 1 on\n"
+           "  --no-platform-data   give the filter no host window\n"
+           "  --no-descriptor      give the filter no scripting parameters\n"
+           "\n"
+           "An ACTION file holds sixteen signed decimal integers, one a line, for the\n"
+           "keys kk00 .. kk0? in that order. Message boxes the filter shows are logged\n"
+           "and answered with OK.\n"
+           "Exit status: 0 when the filter reports 0; 1 when it reports another code\n"
+           "(printed); 2 for bad arguments or files; 3 when the module is refused.\n";
+}

@@ -1,0 +1,190 @@
+// torquel-host: a small image editor for filter modules, driven from the
+// command line (see HostUsageText). It reads the module's property list
+// before loading it, refuses modules that are not RGB filters, and runs the
+// filter the way an editor's filter menu does.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/host/filter_session.h"
+#include "tools/host/host_document.h"
+#include "tools/host/host_options.h"
+#include "tools/host/pipl_properties.h"
+
+namespace {
+
+enum ExitStatus { kFilterOk = 0, kFilterError = 1, kBadInput = 2, kModuleRefused = 3 };
+
+#if defined(_WIN64)
+constexpr char kEntryKey[] = "8664";
+#else
+constexpr char kEntryKey[] = "wx86";
+#endif
+constexpr int kPropertyListId = 16000;
+
+// The name of the entry point when the module is an RGB filter for this
+// processor; otherwise a reason.
+bool ReadEntryPointName(const std::string& path, std::string& entryName, std::string& error) {
+    HMODULE data = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!data) {
+        error = "cannot open module '" + path + "' (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (HRSRC found = FindResourceA(data, MAKEINTRESOURCEA(kPropertyListId), "PIPL")) {
+        const DWORD size = SizeofResource(data, found);
+        HGLOBAL loaded = LoadResource(data, found);
+        const uint8_t* pointer = loaded ? static_cast<const uint8_t*>(LockResource(loaded)) : nullptr;
+        if (pointer) bytes.assign(pointer, pointer + size);
+    }
+    FreeLibrary(data);
+    if (bytes.empty()) {
+        error = "module '" + path + "' has no property list (PIPL 16000)";
+        return false;
+    }
+
+    std::vector<PiplProperty> properties;
+    if (!ParsePropertyList(bytes, properties, error)) return false;
+    const PiplProperty* kind = FindProperty(properties, "kind");
+    if (!kind || PropertyCode(*kind) != "8BFM") {
+        error = "module '" + path + "' is not a filter";
+        return false;
+    }
+    const PiplProperty* mode = FindProperty(properties, "mode");
+    if (!mode || mode->data.empty() || !(mode->data[0] & 0x10)) {
+        error = "module '" + path + "' is not a filter for RGB images";
+        return false;
+    }
+    const PiplProperty* enable = FindProperty(properties, "enbl");
+    if (enable && PropertyCString(*enable).find("RGBMode") == std::string::npos) {
+        error = "module '" + path + "' is not enabled for RGB images";
+        return false;
+    }
+    const PiplProperty* entry = FindProperty(properties, kEntryKey);
+    if (!entry || PropertyCString(*entry).empty()) {
+        error = "module '" + path + "' has no entry point for this processor (" + kEntryKey + ")";
+        return false;
+    }
+    entryName = PropertyCString(*entry);
+    if (const PiplProperty* name = FindProperty(properties, "name")) {
+        if (!name->data.empty() && name->data[0] < name->data.size())
+            std::printf("filter: %.*s\n", int(name->data[0]),
+                        reinterpret_cast<const char*>(name->data.data() + 1));
+    }
+    return true;
+}
+
+// The host's document window, owner of the filter's dialogs.
+HWND CreateHostWindow() {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "TorquelHostWindow";
+    RegisterClassA(&windowClass);
+    return CreateWindowExA(0, "TorquelHostWindow", "torquel-host", WS_OVERLAPPEDWINDOW, 40, 40, 640,
+                           480, nullptr, nullptr, windowClass.hInstance, nullptr);
+}
+
+// Message boxes are dialogs whose text sits in a static control with id
+// 0xFFFF. Each one the filter shows is logged and answered with OK, so that
+// runs without a user cannot hang.
+BOOL CALLBACK AnswerMessageBox(HWND window, LPARAM) {
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId() || std::string(className) != "#32770" || !IsWindowVisible(window))
+        return TRUE;
+    HWND text = GetDlgItem(window, 0xFFFF);
+    if (!text) return TRUE;
+    char caption[256] = {}, message[1024] = {};
+    GetWindowTextA(window, caption, sizeof caption);
+    GetWindowTextA(text, message, sizeof message);
+    std::printf("message box \"%s\": \"%s\"\n", caption, message);
+    std::fflush(stdout);
+    PostMessageA(window, WM_COMMAND, IDOK, 0);
+    return TRUE;
+}
+
+DWORD WINAPI MessageBoxWatcher(LPVOID) {
+    for (;;) {
+        Sleep(200);
+        EnumWindows(AnswerMessageBox, 0);
+    }
+}
+
+int Run(int argc, char** argv) {
+    HostOptions options;
+    std::string error;
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(HostUsageText(), stdout);
+        return kFilterOk;
+    }
+    if (!ParseHostOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "torquel-host: %s\n%s", error.c_str(), HostUsageText());
+        return kBadInput;
+    }
+
+    HostDocument document;
+    if (!LoadDocument(options.input, options.mask, document, error)) {
+        std::fprintf(stderr, "torquel-host: %s\n", error.c_str());
+        return kBadInput;
+    }
+    if (!PrepareScripting(options, error)) {
+        std::fprintf(stderr, "torquel-host: %s\n", error.c_str());
+        return kBadInput;
+    }
+
+    std::string entryName;
+    if (!ReadEntryPointName(options.plugin, entryName, error)) {
+        std::fprintf(stderr, "torquel-host: %s\n", error.c_str());
+        return kModuleRefused;
+    }
+    HMODULE module = LoadLibraryA(options.plugin.c_str());
+    if (!module) {
+        std::fprintf(stderr, "torquel-host: cannot load '%s' (error %lu)\n", options.plugin.c_str(),
+                     GetLastError());
+        return kModuleRefused;
+    }
+    auto entry = reinterpret_cast<FilterEntryPoint>(
+        reinterpret_cast<void*>(GetProcAddress(module, entryName.c_str())));
+    if (!entry) {
+        std::fprintf(stderr, "torquel-host: '%s' does not export %s\n", options.plugin.c_str(),
+                     entryName.c_str());
+        return kModuleRefused;
+    }
+
+    CreateThread(nullptr, 0, MessageBoxWatcher, nullptr, 0, nullptr);
+    HWND window = options.platformData ? CreateHostWindow() : nullptr;
+    const SessionOutcome outcome =
+        RunFilterSession(entry, options, document, reinterpret_cast<intptr_t>(window));
+    std::fflush(stdout);
+    const bool scriptingSaved = FinishScripting(options, error);
+    if (window) DestroyWindow(window);
+
+    std::printf("result: %d\n", outcome.result);
+    if (outcome.hostError) return kFilterError;
+    if (!scriptingSaved) {
+        std::fprintf(stderr, "torquel-host: %s\n", error.c_str());
+        return kBadInput;
+    }
+    if (outcome.result != 0) return kFilterError;
+    if (!SaveDocument(options.output, document, outcome.lastOutPlane, error)) {
+        std::fprintf(stderr, "torquel-host: %s\n", error.c_str());
+        return kBadInput;
+    }
+    std::printf("wrote %s\n", options.output.c_str());
+    return kFilterOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int status = Run(argc, argv);
+    std::fflush(stdout);
+    // The watcher thread never ends by itself.
+    ExitProcess(UINT(status));
+}
