@@ -7,6 +7,7 @@
 
 #include "plugin/dialog/parameters.h"
 #include "plugin/dialog/settings_record.h"
+#include "plugin/engine/float_mode.h"
 #include "plugin/engine/render_driver.h"
 #include "plugin/engine/render_setup.h"
 #include "plugin/host/plugin_interface.h"
@@ -136,6 +137,15 @@ inline void FreshEngine(int32_t counter = 1) {
 inline JHost* DialogToken() {
     static int token;
     return reinterpret_cast<JHost*>(&token);
+}
+
+// What a host may leave behind: x87 at 24-bit precision rounding toward
+// zero, SSE rounding toward zero with denormals flushed.
+inline FloatMode HostileFloatMode() {
+    FloatMode mode;
+    mode.x87Control = 0x0C7F;
+    mode.sseControl = 0x1F80 | 0x6000 | 0x8040;
+    return mode;
 }
 
 }  // namespace engine_test

@@ -1,5 +1,6 @@
 #include "plugin/engine/render_driver.h"
 
+#include "plugin/engine/float_mode.h"
 #include "plugin/engine/pass_engine.h"
 #include "plugin/engine/render_setup.h"
 #include "plugin/host/plugin_interface.h"
@@ -63,6 +64,17 @@ int32_t FinalProgress(int32_t pass, int32_t passCount, int32_t row, int32_t heig
     return int32_t(base + (height - base) * row / height);
 }
 
+namespace {
+
+// The engine computes in its own floating-point mode; the polls, which call
+// back into the host or the dialog, run in the caller's.
+void RunBand(const PassEngine& engine, FilterRun& run, int32_t pass, int32_t rowBegin, int32_t rowEnd) {
+    const EngineFloatMode floatMode;
+    engine.runRows(run, pass, rowBegin, rowEnd);
+}
+
+}  // namespace
+
 int32_t RunPasses(FilterRun& run, int32_t pollEvery, RowPoll poll, void* context) {
     const PassEngine& engine = CurrentPassEngine();
     const int32_t height = run.height;
@@ -70,12 +82,12 @@ int32_t RunPasses(FilterRun& run, int32_t pollEvery, RowPoll poll, void* context
         run.currentPass = pass;
         int32_t bandBegin = 0;
         for (int32_t row = pollEvery - 1; row < height; row += pollEvery) {
-            engine.runRows(run, pass, bandBegin, row);
+            RunBand(engine, run, pass, bandBegin, row);
             const int32_t answer = poll(run, pass, row, context);
             if (answer != 0) return answer;
             bandBegin = row;
         }
-        engine.runRows(run, pass, bandBegin, height);
+        RunBand(engine, run, pass, bandBegin, height);
     }
     return 0;
 }

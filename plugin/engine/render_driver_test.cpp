@@ -38,6 +38,16 @@ TEST_F(RenderDriver, GoldenOutputOfTheDefaults) {
     // The effect really is there.
     EXPECT_NE(pixels, HostImage(97, 71).in);
     EXPECT_GT(StrengthMax, 10);
+
+    // The same bytes whatever floating-point mode the host left behind.
+    FreshEngine(1);
+    HostImage again(97, 71);
+    const FloatMode saved = CurrentFloatMode();
+    ApplyFloatMode(HostileFloatMode());
+    const int16_t result = again.Render();
+    ApplyFloatMode(saved);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(again.OutputPixels(), pixels);
 }
 
 TEST_F(RenderDriver, MixZeroGivesTheSourceAndFewerPassesTheCopy) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "plugin/dialog/settings_record.h"
+#include "plugin/engine/float_mode.h"
 #include "plugin/engine/render_driver.h"
 
 // Every double expression below keeps the order of operations of the
@@ -19,6 +20,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // The divisor that turns a blur or ring size into a Gaussian sigma.
 constexpr double kSigmaDivisor = 3.329042969;
+// tan(pi / 4) in double precision. Written out, because the libraries differ
+// in their last bit here, and the curve depends on it.
+constexpr double kTanQuarterPi = 0.9999999999999999;
 
 }  // namespace
 
@@ -29,6 +33,7 @@ bool PreviewSwitchOff(const FilterRun& run) {
 }
 
 int PrepareRender(FilterRun& run) {
+    const EngineFloatMode floatMode;
     const int32_t* p = run.parameters;
     const bool forDialog = RenderingForDialog();
 
@@ -58,6 +63,7 @@ int PrepareRender(FilterRun& run) {
 }
 
 void PrepareBlur(double size, int32_t width, int32_t height) {
+    const EngineFloatMode floatMode;
     Blur.width = width;
     Blur.height = height;
     if (size == Blur.size) return;
@@ -102,6 +108,7 @@ void ConfigureKernel(int32_t radius, double signature, int32_t width, int32_t he
 }
 
 void BuildDirectionTable(double twist) {
+    const EngineFloatMode floatMode;
     const int32_t D = Kernel.directionCount;
     const int32_t N = Kernel.ringCount;
     const int32_t width = Kernel.width;
@@ -141,7 +148,8 @@ void BuildDirectionTable(double twist) {
 }
 
 void BuildBrightnessCurve(int32_t brightness) {
-    const double c = std::tan(kPi / 4);  // 0.9999999999999999, not 1
+    const EngineFloatMode floatMode;
+    const double c = kTanQuarterPi;
     const bool darken = brightness <= 50;
     const double exponent = darken ? (100 - brightness) / 50.0 : brightness / 50.0;
     for (int i = 0; i < kCurveSize; ++i) {

@@ -193,7 +193,6 @@ TEST(RenderSetup, BrightnessCurve) {
         ASSERT_GE(BrightnessCurve[i], i - 1) << i;
         ASSERT_LE(BrightnessCurve[i], i) << i;
     }
-    EXPECT_EQ(std::tan(3.14159265358979323846 / 4), 0.9999999999999999);
 
     const struct {
         int32_t brightness;
@@ -214,11 +213,8 @@ TEST(RenderSetup, BrightnessCurve) {
     for (int i = 1; i < kCurveSize; ++i) ASSERT_GE(BrightnessCurve[i], BrightnessCurve[i - 1]) << i;
 }
 
-// The tables over a wide sweep of settings and scales, hashed. Every build
-// (native, x86-64 and x86 Windows) must produce these exact tables, whatever
-// its mathematical library; the pinned value was computed once on the native
-// build from this reference.
-TEST(RenderSetup, TablesAreTheSameOnEveryBuild) {
+// The tables over a wide sweep of settings and scales, hashed.
+uint64_t SweepTables() {
     uint64_t hash = 1469598103934665603ull;
     const float scales[] = {1.0f, 1.2525f, 2.0f, 7.5f, 54.61f};
     FilterRun run;
@@ -250,7 +246,25 @@ TEST(RenderSetup, TablesAreTheSameOnEveryBuild) {
         BuildBrightnessCurve(b);
         hash = HashValues(BrightnessCurve, kCurveSize, hash);
     }
-    EXPECT_EQ(hash, 0x84810c20675dd46eull) << std::hex << hash;
+    return hash;
+}
+
+// Every build (native, x86-64 and x86 Windows) must produce these exact
+// tables, whatever its mathematical library and whatever floating-point mode
+// the caller left behind. The pinned value was computed once on the native
+// build from this reference.
+TEST(RenderSetup, TablesAreTheSameOnEveryBuild) {
+    const uint64_t expected = 0x84810c20675dd46eull;
+    EXPECT_EQ(SweepTables(), expected) << std::hex << SweepTables();
+
+    const FloatMode saved = CurrentFloatMode();
+    ApplyFloatMode(HostileFloatMode());
+    const uint64_t underHostileMode = SweepTables();
+    const FloatMode after = CurrentFloatMode();
+    ApplyFloatMode(saved);
+    EXPECT_EQ(underHostileMode, expected) << std::hex << underHostileMode;
+    // The caller's mode is given back.
+    EXPECT_EQ(after.x87Control, HostileFloatMode().x87Control);
 }
 
 }  // namespace
