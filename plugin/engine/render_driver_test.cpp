@@ -25,29 +25,48 @@ protected:
     }
 };
 
-// The reference output of the defaults over a small synthetic picture with
-// interior pixels (97 x 71 is wider and taller than 2N = 64). The pinned
-// hash was computed once from this reference engine after its numeric
-// examples and edge cases were checked; a change that alters any byte of
-// the output fails here.
-TEST_F(RenderDriver, GoldenOutputOfTheDefaults) {
-    HostImage image(97, 71);
-    ASSERT_EQ(image.Render(), 0);
-    const std::vector<uint8_t> pixels = image.OutputPixels();
-    EXPECT_EQ(Fnv1a(pixels.data(), pixels.size()), 0xaa065271ef1ff24cull) << std::hex << Fnv1a(pixels.data(), pixels.size());
-    // The effect really is there.
-    EXPECT_NE(pixels, HostImage(97, 71).in);
-    EXPECT_GT(StrengthMax, 10);
+// The reference output over a small synthetic picture with interior pixels
+// (97 x 71 is wider and taller than 2N = 64): the defaults of a final render,
+// and a render for the dialog (32 directions, merged rings) with the other
+// Mode and extreme settings. The pinned hashes were computed once from this
+// reference engine after its numeric examples and edge cases were checked;
+// a change that alters any byte of the output fails here.
+TEST_F(RenderDriver, GoldenOutputs) {
+    const struct {
+        const char* name;
+        bool dialog;
+        int32_t parameters[kParameterCount];
+        uint64_t hash;
+    } cases[] = {
+        {"defaults", false, {2, 10, 50, 60, 60, 50, 50, 50, 0, 50}, 0xaa065271ef1ff24cull},
+        {"dialog, Mode 2", true, {2, 60, 15, 100, 0, 0, 70, 90, 2, 100}, 0xdc6b49db545628ddull},
+    };
+    for (const auto& c : cases) {
+        FreshEngine(1);
+        HostImage image(97, 71);
+        image.SetParameters(c.parameters);
+        CurrentJHost = c.dialog ? DialogToken() : nullptr;
+        ASSERT_EQ(image.Render(), 0);
+        const std::vector<uint8_t> pixels = image.OutputPixels();
+        const uint64_t hash = Fnv1a(pixels.data(), pixels.size());
+        EXPECT_EQ(hash, c.hash) << c.name << ": " << std::hex << hash;
+        // The effect really is there.
+        EXPECT_NE(pixels, image.in) << c.name;
+        EXPECT_GT(StrengthMax, 10) << c.name;
 
-    // The same bytes whatever floating-point mode the host left behind.
-    FreshEngine(1);
-    HostImage again(97, 71);
-    const FloatMode saved = CurrentFloatMode();
-    ApplyFloatMode(HostileFloatMode());
-    const int16_t result = again.Render();
-    ApplyFloatMode(saved);
-    ASSERT_EQ(result, 0);
-    EXPECT_EQ(again.OutputPixels(), pixels);
+        // The same bytes whatever floating-point mode the host left behind.
+        FreshEngine(1);
+        CurrentJHost = c.dialog ? DialogToken() : nullptr;
+        HostImage again(97, 71);
+        again.SetParameters(c.parameters);
+        const FloatMode saved = CurrentFloatMode();
+        ApplyFloatMode(HostileFloatMode());
+        const int16_t result = again.Render();
+        ApplyFloatMode(saved);
+        CurrentJHost = nullptr;
+        ASSERT_EQ(result, 0) << c.name;
+        EXPECT_EQ(again.OutputPixels(), pixels) << c.name;
+    }
 }
 
 TEST_F(RenderDriver, MixZeroGivesTheSourceAndFewerPassesTheCopy) {

@@ -1,4 +1,5 @@
-// Timing of a final render of the sample photo. Disabled in the normal run;
+// Timing (and output) of a final render of the sample photo with the
+// defaults. Disabled in the normal run;
 // run it by hand:
 //   engine_test --gtest_also_run_disabled_tests --gtest_filter='*Timing*'
 #include <gtest/gtest.h>
@@ -36,6 +37,8 @@ TEST(RenderTiming, DISABLED_FinalRenderOfTheSamplePhoto) {
     std::printf("final render %d x %d: %.3f s, %.1f ns per pixel, output hash %016llx\n", width, height,
                 seconds, seconds * 1e9 / (double(width) * height),
                 static_cast<unsigned long long>(Fnv1a(out.data(), out.size())));
+    // Pinned from the reference engine, as the golden outputs are.
+    EXPECT_EQ(Fnv1a(out.data(), out.size()), 0xec868a0ce2ea70d4ull);
 }
 
 }  // namespace
