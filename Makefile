@@ -64,5 +64,12 @@ bench: $(NATIVE)/CMakeCache.txt
 	cmake --build $(NATIVE) --target torquel_bench -j $(JOBS)
 	$(NATIVE)/tools/bench/torquel_bench --sizes=$(BENCH_SIZES)
 
+# PNG previews of every skin picture, enlarged copies of the small ones and
+# the overview sheet (docs/skin.png is a copy of sheet.png).
+.PHONY: skin-preview
+skin-preview: $(NATIVE)/CMakeCache.txt
+	cmake --build $(NATIVE) --target skin-preview -j $(JOBS)
+	@echo "skin previews in $(NATIVE)/skin-preview"
+
 clean:
 	rm -rf $(BUILD) out

@@ -137,4 +137,12 @@ PalettedPicture ReduceTo256(const Picture& picture) {
   return out;
 }
 
+Picture InPaletteColours(const Picture& picture) {
+  PalettedPicture p = ReduceTo256(picture);
+  Picture out(picture.width, picture.height);
+  for (size_t i = 0; i < p.index.size(); ++i)
+    for (int k = 0; k < 3; ++k) out.rgb[i * 3 + k] = p.palette[p.index[i]][k];
+  return out;
+}
+
 }  // namespace skin

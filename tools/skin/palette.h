@@ -18,4 +18,8 @@ struct PalettedPicture {
 // picture has it and is the only colour mapped to it.
 PalettedPicture ReduceTo256(const Picture& picture);
 
+// The picture as its 8-bit file will hold it: every pixel replaced by its
+// palette entry. Reducing the result again changes nothing.
+Picture InPaletteColours(const Picture& picture);
+
 }  // namespace skin

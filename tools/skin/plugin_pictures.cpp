@@ -5,6 +5,7 @@
 
 #include "tools/skin/look.h"
 #include "tools/skin/marble.h"
+#include "tools/skin/palette.h"
 #include "tools/skin/skin.h"
 
 namespace skin {
@@ -19,7 +20,10 @@ Rgb Matte() {
 }
 
 SkinBitmap Keyed(int id, int bits, const char* shows, const Layer& layer) {
-  return SkinBitmap{id, Module::Plugin, bits, Keying::Keyed, shows, layer.Flatten(Matte(), true)};
+  Picture p = layer.Flatten(Matte(), true);
+  // An 8-bit picture is kept as its file will hold it, so previews show that.
+  if (bits == 8) p = InPaletteColours(p);
+  return SkinBitmap{id, Module::Plugin, bits, Keying::Keyed, shows, p};
 }
 
 SkinBitmap Opaque(int id, const char* shows, const Layer& layer) {

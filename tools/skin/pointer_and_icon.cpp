@@ -51,14 +51,14 @@ std::vector<PictureRgba> SetupIcon() {
     Layer l(size, size);
     Shape tile = RoundedBox(0.5f * s + 0.5f, 0.5f * s + 0.5f, size - 0.5f, size - 0.5f, 7 * s);
     l.Paint(tile, Rgb8(40, 16, 8));
-    l.Paint(Offset(tile, -1), Radial(Point{13 * s, 11 * s}, 24 * s, Rgb8(110, 46, 16), Rgb8(36, 14, 8)));
+    l.Paint(Offset(tile, -1), Radial(Point{13 * s, 11 * s}, 24 * s, Rgb8(84, 34, 12), Rgb8(26, 10, 6)));
     if (size >= 32) {
       FibreStyle f;
       f.seed = 21;
       f.count = 420;
       f.length = 26;
       f.width = 0.75f;
-      f.gain = 0.05f;
+      f.gain = 0.035f;
       f.flowScale = 30;
       f.vortices = {{16, 16, 13, 4}};
       f.palette = {Rgb8(150, 50, 10), Rgb8(240, 110, 20), Rgb8(255, 190, 80)};
@@ -83,7 +83,9 @@ std::vector<PictureRgba> SetupIcon() {
         float r = (2.5f + t * 10.5f) * s;
         pts.push_back(Point{16 * s + r * std::cos(a), 16 * s + r * std::sin(a)});
       }
-      l.Paint(Polyline(pts, size >= 32 ? 2.4f : 1.6f), Rgb8(255, 178, 64));
+      Shape armShape = Polyline(pts, size >= 32 ? 2.4f : 1.6f);
+      l.PaintSoft(armShape, 2.5f * s, Rgb8(255, 120, 20), 0.35f);
+      l.Paint(armShape, Linear(Point{16 * s, 16 * s}, Rgb8(255, 214, 120), pts.back(), Rgb8(250, 150, 40)));
     }
     l.Paint(Circle(16 * s, 16 * s, 2.6f * s), Rgb8(255, 232, 170));
     images.push_back(l.ToRgba());

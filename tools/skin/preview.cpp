@@ -55,8 +55,8 @@ Picture OverviewSheet(const Skin& skin) {
     items.push_back(SheetItem{label, small ? Enlarged(b.picture, 3) : b.picture, b.keying == Keying::Keyed});
   }
   items.push_back(SheetItem{"120", Enlarged(OverGrey(skin.cursor), 3), false});
-  items.push_back(SheetItem{"setup icon", Enlarged(OverGrey(skin.icon[0]), 3), false});
-  items.push_back(SheetItem{"", Enlarged(OverGrey(skin.icon[1]), 3), false});
+  items.push_back(SheetItem{"icon 32", Enlarged(OverGrey(skin.icon[0]), 3), false});
+  items.push_back(SheetItem{"icon 16", Enlarged(OverGrey(skin.icon[1]), 3), false});
 
   // Flow layout: rows of items, wrapping at the sheet width.
   const int sheetWidth = 1240, gap = 16, labelHeight = 14;

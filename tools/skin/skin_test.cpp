@@ -123,10 +123,8 @@ TEST(SkinFiles, BitmapsDecodeBackToTheirPictures) {
   }
   for (const SkinBitmap& b : TheSkin().bitmaps) {
     SCOPED_TRACE(b.FileName());
-    if (b.bits == 8)
-      ExpectDecodesTo(EncodeBmp8(b.picture), b.picture, 10);
-    else
-      ExpectDecodesTo(EncodeBmp24(b.picture), b.picture, 0);
+    // 8-bit pictures are drawn in their palette's colours, so both are exact.
+    ExpectDecodesTo(b.bits == 8 ? EncodeBmp8(b.picture) : EncodeBmp24(b.picture), b.picture, 0);
   }
 }
 
