@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <sstream>
 
 #include <stb/stb_image.h>
+#include <unistd.h>
 
 #include "tools/skin/image_files.h"
 #include "tools/skin/skin.h"
