@@ -190,7 +190,8 @@ SessionOutcome RunFilterSession(FilterEntryPoint entry, const HostOptions& optio
     if (int16_t r = Call(entry, filterSelectorFinish)) {
         if (!outcome.result) outcome.result = r;
     }
-    std::printf("abortProc calls: %d\nprogressProc calls: %d\n", abortCalls, progressCalls);
+    std::printf("Continue calls: %d\nabortProc calls: %d\nprogressProc calls: %d\n", calls, abortCalls,
+                progressCalls);
     return outcome;
 }
 

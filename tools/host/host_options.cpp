@@ -51,6 +51,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
             options.dialog = true;
         } else if (arg == "--no-platform-data") {
             options.platformData = false;
+        } else if (arg == "--cancel-dialogs") {
+            options.cancelDialogs = true;
         } else if (arg == "--no-descriptor") {
             options.descriptor = false;
         } else if (arg == "--mask") {
@@ -114,6 +116,7 @@ const char* HostUsageText() {
            "  --abort-after N      abortProc answers \"stop\" from call N + 1 on\n"
            "  --no-platform-data   give the filter no host window\n"
            "  --no-descriptor      give the filter no scripting parameters\n"
+           "  --cancel-dialogs     answer the filter's dialogs with Cancel, as a user would\n"
            "\n"
            "An ACTION file holds sixteen signed decimal integers, one a line, for the\n"
            "keys kk00 .. kk0? in that order. Message boxes the filter shows are logged\n"

@@ -17,6 +17,7 @@ struct HostOptions {
     int abortAfter = -1;          // -1: never abort
     bool platformData = true;
     bool descriptor = true;       // false: no descriptorParameters at all
+    bool cancelDialogs = false;   // answer the filter's own dialogs with Cancel
 };
 
 // False with a one-line reason for a usage error.

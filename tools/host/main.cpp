@@ -87,9 +87,12 @@ HWND CreateHostWindow() {
                            480, nullptr, nullptr, windowClass.hInstance, nullptr);
 }
 
+bool cancelDialogs = false;
+
 // Message boxes are dialogs whose text sits in a static control with id
 // 0xFFFF. Each one the filter shows is logged and answered with OK, so that
-// runs without a user cannot hang.
+// runs without a user cannot hang; other dialogs are the filter's own, which
+// --cancel-dialogs answers with Cancel.
 BOOL CALLBACK AnswerMessageBox(HWND window, LPARAM) {
     char className[16] = {};
     GetClassNameA(window, className, sizeof className);
@@ -98,7 +101,15 @@ BOOL CALLBACK AnswerMessageBox(HWND window, LPARAM) {
     if (process != GetCurrentProcessId() || std::string(className) != "#32770" || !IsWindowVisible(window))
         return TRUE;
     HWND text = GetDlgItem(window, 0xFFFF);
-    if (!text) return TRUE;
+    if (!text) {
+        // The filter's own dialog.
+        if (cancelDialogs) {
+            std::printf("dialog shown; answered with Cancel\n");
+            std::fflush(stdout);
+            PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+        }
+        return TRUE;
+    }
     char caption[256] = {}, message[1024] = {};
     GetWindowTextA(window, caption, sizeof caption);
     GetWindowTextA(text, message, sizeof message);
@@ -156,6 +167,7 @@ int Run(int argc, char** argv) {
         return kModuleRefused;
     }
 
+    cancelDialogs = options.cancelDialogs;
     CreateThread(nullptr, 0, MessageBoxWatcher, nullptr, 0, nullptr);
     HWND window = options.platformData ? CreateHostWindow() : nullptr;
     const SessionOutcome outcome =
