@@ -53,8 +53,8 @@ test-windows:
 	tools/with-display tools/run-windows-tests $(WIN64)
 
 demo: deps
-	$(MAKE) native
-	tools/demo $(NATIVE)
+	$(MAKE) native win64
+	tools/demo $(NATIVE) $(WIN64)
 
 # Render timings (native). BENCH_SIZES: any of 2mp, 12mp, dialog; the 12mp
 # render takes minutes with the reference engine.
