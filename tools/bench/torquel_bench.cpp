@@ -56,7 +56,9 @@ void TimedRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t rowEnd
         PassSeconds[pass] += std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-const PassEngine kTimingEngine = {"timing", TimedRunRows};
+// The selected engine with its row runner timed; everything else it offers
+// is kept as it is.
+PassEngine TimingEngine;
 
 // Any non-null pointer makes the engine render for the dialog; it is never
 // dereferenced.
@@ -98,7 +100,9 @@ void RenderCase(benchmark::State& state, const BenchCase& c) {
 
     const EngineKind kind = CurrentEngineKind();
     TimedEngine = &CurrentPassEngine();
-    RegisterPassEngine(kind, &kTimingEngine);
+    TimingEngine = *TimedEngine;
+    TimingEngine.runRows = TimedRunRows;
+    RegisterPassEngine(kind, &TimingEngine);
 
     double totals[kMaxPasses] = {};
     int16_t status = 0;
@@ -128,6 +132,7 @@ void RenderCase(benchmark::State& state, const BenchCase& c) {
         state.counters["pass" + std::to_string(p) + "_s"] = totals[p] / iterations;
         seconds += totals[p];
     }
+    state.SetLabel(TimedEngine->name);
     state.counters["MP"] = megapixels;
     state.counters["MP/s"] = seconds > 0 ? megapixels * iterations / seconds : 0;
 }
