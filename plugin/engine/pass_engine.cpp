@@ -1,6 +1,7 @@
 #include "plugin/engine/pass_engine.h"
 
 #include "plugin/dialog/settings_record.h"
+#include "plugin/engine/fast_engine.h"
 #include "plugin/engine/pixel_passes.h"
 
 namespace {
@@ -16,10 +17,19 @@ void ReferenceRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t ro
     }
 }
 
-const PassEngine kReferenceEngine = {"reference", ReferenceRunRows};
+const PassEngine kReferenceEngine = {"reference", ReferenceRunRows, nullptr};
 
 const PassEngine* Registered[2] = {&kReferenceEngine, nullptr};
 EngineKind Selected = EngineKind::Reference;
+bool Configured = false;
+
+// On first use: the fast engine, unless the environment asks otherwise.
+void Configure() {
+    if (Configured) return;
+    Configured = true;
+    Registered[1] = &FastPassEngine();
+    Selected = ConfigureFastEngineFromEnvironment();
+}
 
 int Slot(EngineKind kind) { return kind == EngineKind::Fast ? 1 : 0; }
 
@@ -28,6 +38,7 @@ int Slot(EngineKind kind) { return kind == EngineKind::Fast ? 1 : 0; }
 const PassEngine& ReferencePassEngine() { return kReferenceEngine; }
 
 void RegisterPassEngine(EngineKind kind, const PassEngine* engine) {
+    Configure();
     // The reference engine cannot be withdrawn.
     if (kind == EngineKind::Reference && !engine) return;
     Registered[Slot(kind)] = engine;
@@ -35,11 +46,18 @@ void RegisterPassEngine(EngineKind kind, const PassEngine* engine) {
 }
 
 bool SetEngine(EngineKind kind) {
+    Configure();
     if (!Registered[Slot(kind)]) return false;
     Selected = kind;
     return true;
 }
 
-EngineKind CurrentEngineKind() { return Selected; }
+EngineKind CurrentEngineKind() {
+    Configure();
+    return Selected;
+}
 
-const PassEngine& CurrentPassEngine() { return *Registered[Slot(Selected)]; }
+const PassEngine& CurrentPassEngine() {
+    Configure();
+    return *Registered[Slot(Selected)];
+}

@@ -19,6 +19,10 @@ struct PassEngine {
     // driver calls the bands of one pass in order, from row 0 to the last,
     // and finishes a pass before the next begins.
     void (*runRows)(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t rowEnd);
+    // Called once when the driver stops handing out bands, whether the
+    // render completed or was stopped at a poll: the engine may release what
+    // it holds for a render (threads, scratch). May be null.
+    void (*endRender)();
 };
 
 enum class EngineKind { Reference, Fast };
@@ -26,7 +30,9 @@ enum class EngineKind { Reference, Fast };
 // The straightforward per-pixel engine; always available.
 const PassEngine& ReferencePassEngine();
 
-// Makes an engine available under a kind; null withdraws it.
+// Makes an engine available under a kind; null withdraws it. The fast
+// engine (fast_engine.h) is registered and selected from the start, unless
+// TORQUEL_ENGINE names the reference.
 void RegisterPassEngine(EngineKind kind, const PassEngine* engine);
 // Selects the engine the driver uses; false, and no change, when that kind
 // has no engine registered.

@@ -73,10 +73,7 @@ void RunBand(const PassEngine& engine, FilterRun& run, int32_t pass, int32_t row
     engine.runRows(run, pass, rowBegin, rowEnd);
 }
 
-}  // namespace
-
-int32_t RunPasses(FilterRun& run, int32_t pollEvery, RowPoll poll, void* context) {
-    const PassEngine& engine = CurrentPassEngine();
+int32_t RunAllPasses(const PassEngine& engine, FilterRun& run, int32_t pollEvery, RowPoll poll, void* context) {
     const int32_t height = run.height;
     for (int32_t pass = 0; pass < run.passCount; ++pass) {
         run.currentPass = pass;
@@ -90,6 +87,15 @@ int32_t RunPasses(FilterRun& run, int32_t pollEvery, RowPoll poll, void* context
         RunBand(engine, run, pass, bandBegin, height);
     }
     return 0;
+}
+
+}  // namespace
+
+int32_t RunPasses(FilterRun& run, int32_t pollEvery, RowPoll poll, void* context) {
+    const PassEngine& engine = CurrentPassEngine();
+    const int32_t answer = RunAllPasses(engine, run, pollEvery, poll, context);
+    if (engine.endRender) engine.endRender();
+    return answer;
 }
 
 int16_t RenderEffect(FilterRun& run) {

@@ -17,7 +17,10 @@ namespace {
 
 class RenderDriver : public ::testing::Test {
 protected:
-    void SetUp() override { FreshEngine(1); }
+    void SetUp() override {
+        FreshEngine(1);
+        SetEngine(EngineKind::Reference);
+    }
     void TearDown() override {
         FreshEngine(0);
         SetEngine(EngineKind::Reference);
@@ -245,9 +248,10 @@ void ObservingRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t ro
     ReferencePassEngine().runRows(run, pass, rowBegin, rowEnd);
 }
 
-const PassEngine kObservingEngine = {"observing", ObservingRunRows};
+const PassEngine kObservingEngine = {"observing", ObservingRunRows, nullptr};
 
 TEST_F(RenderDriver, EngineSeam) {
+    RegisterPassEngine(EngineKind::Fast, nullptr);
     EXPECT_FALSE(SetEngine(EngineKind::Fast));
     EXPECT_EQ(CurrentEngineKind(), EngineKind::Reference);
     RegisterPassEngine(EngineKind::Fast, &kObservingEngine);

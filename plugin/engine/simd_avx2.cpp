@@ -1,0 +1,27 @@
+// The fast engine's kernels for AVX2. Compiled with AVX2 enabled: nothing in
+// this file may run before the dispatcher has seen the processor's AVX2
+// (fast_engine.cpp), so it offers only a constant table.
+#include <immintrin.h>
+#include <math.h>
+
+#include <cstdint>
+
+#include "plugin/engine/colour_model.h"
+#include "plugin/engine/direction_analysis.h"
+#include "plugin/engine/simd_kernels.h"
+
+#define TORQUEL_SIMD_AVX2 1
+
+namespace {
+
+#include "plugin/engine/simd_vector_avx2.h"
+
+constexpr int kAnalysisVectors = 4;
+
+#include "plugin/engine/simd_kernels.inc"
+
+}  // namespace
+
+extern const FastKernels Avx2KernelTable = {
+    "avx2", kBlock, SoftenRow, BlurLine, DivideToBytes, SharpenRow, ColourRow, AnalysisScratch, AnalyseTile,
+};

@@ -1,0 +1,64 @@
+// A small pool of the engine's own threads for splitting one band of a pass
+// into tasks. The calling thread takes part in the work; Run returns when
+// every task is done, so between two Run calls the caller is alone and may
+// poll the host, and may stop and restart the render.
+//
+// Helpers start on the first Run that wants them and end in Stop (also on
+// destruction), which the engine calls when a render ends: no thread of the
+// module outlives a render. Each helper computes in the engine's
+// floating-point mode (float_mode.h).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class ThreadPool {
+public:
+    // Task `task` runs on worker `worker`: 0 is the calling thread, helpers
+    // are 1..threads - 1, and no worker runs two tasks at once.
+    using TaskFunction = void (*)(void* context, int32_t task, int32_t worker);
+
+    ThreadPool() = default;
+    ~ThreadPool();
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    // Runs tasks 0..count - 1 on at most `threads` threads. A helper thread
+    // that cannot be started leaves its share to the others.
+    void Run(int32_t threads, int32_t count, TaskFunction function, void* context);
+
+    // Ends and joins the helpers.
+    void Stop();
+
+    int32_t HelperCount() const { return int32_t(helpers_.size()); }
+
+private:
+    void HelperLoop(int32_t worker);
+    void TakeTasks(int32_t worker);
+
+    std::vector<std::thread> helpers_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable finished_;
+    uint64_t generation_ = 0;
+    bool stopping_ = false;
+    int32_t activeHelpers_ = 0;  // helpers taking part in the current job
+    int32_t busyHelpers_ = 0;    // of those, the ones not yet finished
+
+    TaskFunction function_ = nullptr;
+    void* context_ = nullptr;
+    int32_t count_ = 0;
+    std::atomic<int32_t> next_{0};
+};
+
+// Runs body(task, worker) for every task through the pool.
+template <typename Body>
+void RunTasks(ThreadPool& pool, int32_t threads, int32_t count, Body& body) {
+    pool.Run(threads, count,
+             [](void* context, int32_t task, int32_t worker) { (*static_cast<Body*>(context))(task, worker); },
+             &body);
+}
