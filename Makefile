@@ -71,5 +71,16 @@ skin-preview: $(NATIVE)/CMakeCache.txt
 	cmake --build $(NATIVE) --target skin-preview -j $(JOBS)
 	@echo "skin previews in $(NATIVE)/skin-preview"
 
+# The toolkit's gallery: the main dialog's layout on the skin, driven with
+# mouse messages under Wine; screenshots in out/gallery (docs/gallery.png is
+# a copy of one of them).
+.PHONY: gallery
+gallery: deps $(WIN64)/CMakeCache.txt
+	cmake --build $(NATIVE) --target torquel-skin -j $(JOBS)
+	cmake --build $(WIN64) --target torquel-gallery -j $(JOBS)
+	mkdir -p out/gallery
+	tools/with-display tools/wine-run $(WIN64)/tools/gallery/torquel-gallery.exe \
+	  Z:$(abspath samples/chelsea.png) Z:$(abspath out/gallery)
+
 clean:
 	rm -rf $(BUILD) out

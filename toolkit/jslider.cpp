@@ -84,6 +84,19 @@ POINT JSlider::DragValue(int x, int y) const {
     return {newX, newY};
 }
 
+int JSlider::WidestValueText(HDC dc) const {
+    int widest = 0;
+    const int32_t extremes[] = {Centred() ? -Range() / 2 : 0, Centred() ? Range() / 2 : Range()};
+    for (const int32_t shown : extremes) {
+        char text[16];
+        FormatSliderValue(text, sizeof text, shown, digits);
+        SIZE extent = {};
+        if (GetTextExtentPoint32A(dc, text, int(std::strlen(text)), &extent))
+            widest = std::max<int>(widest, extent.cx + 1);
+    }
+    return widest;
+}
+
 void JSlider::Draw(HDC dc) {
     Clamp();
     if (!visibleFlag) {
@@ -96,6 +109,9 @@ void JSlider::Draw(HDC dc) {
     DrawGroove(backBuffer, left, top, right, bottom);
 
     valueBox = ValueBox();
+    // The box is sized for narrow digits; a wider font must not lose the
+    // last digit, nor leave an old one standing beside a shorter text.
+    valueBox.right = std::max<LONG>(valueBox.right, valueBox.left + WidestValueText(backBuffer));
     if (Centred()) {
         SetPixel(backBuffer, left + Range() / 2 + 1, top - 2, kDarkColour);
         SetPixel(backBuffer, left + Range() / 2, top - 2, kDarkColour);

@@ -44,8 +44,10 @@ public:
     // around the groove's start.
     bool InThumbBox(int x, int y) const;
     bool InStartBox(int x, int y) const;
-    // Where the value text is written and erased.
+    // Where the value text is written and erased, as laid out for digits
+    // six pixels wide; Draw widens it to the widest value text of the font.
     RECT ValueBox() const;
+    int WidestValueText(HDC dc) const;
     // The value the drag puts under pointer (x, y), keeping the grab offset.
     POINT DragValue(int x, int y) const;
 

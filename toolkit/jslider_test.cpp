@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "toolkit/drawing_primitives.h"
@@ -96,8 +97,22 @@ TEST(JSlider, DrawsGrooveValueBoxAndCentreMark) {
 
     const RECT plainBox = {695 + 109, 117 - 5, 695 + 130, 117 + 4};
     const RECT centredBox = {695 + 109, 207 - 5, 695 + 124, 207 + 4};
-    EXPECT_TRUE(EqualRect(&plain->valueBox, &plainBox));
-    EXPECT_TRUE(EqualRect(&centred->valueBox, &centredBox));
+    const RECT plainLayout = plain->ValueBox(), centredLayout = centred->ValueBox();
+    EXPECT_TRUE(EqualRect(&plainLayout, &plainBox));
+    EXPECT_TRUE(EqualRect(&centredLayout, &centredBox));
+    // Drawn, the box keeps its place and grows only as far as the widest
+    // text of the font needs (" 100", "-50").
+    for (const JSlider* slider : {plain, centred}) {
+        const RECT layout = slider->ValueBox();
+        EXPECT_EQ(slider->valueBox.left, layout.left);
+        EXPECT_EQ(slider->valueBox.top, layout.top);
+        EXPECT_EQ(slider->valueBox.bottom, layout.bottom);
+        SIZE widest = {};
+        const char* text = slider == plain ? " 100" : "-50";
+        GetTextExtentPoint32A(surface.context.backBufferDC, text, int(strlen(text)), &widest);
+        EXPECT_GE(slider->valueBox.right - slider->valueBox.left, widest.cx);
+        EXPECT_GE(slider->valueBox.right, layout.right);
+    }
 
     // Groove right of the thumb, on the screen after presenting.
     EXPECT_EQ(surface.screen.At(760, 116), kDarkColour);
