@@ -272,7 +272,7 @@ TEST_F(SettingsStoreIo, SuccessfulRunSavesLastUsedAndTheDescriptor) {
     EXPECT_EQ(descriptorParameters.recordInfo, 0);
 }
 
-TEST_F(SettingsStoreIo, FailedRunSavesNothing) {
+TEST_F(SettingsStoreIo, UnsuccessfulRunSavesNothing) {
     registry.Put(kSettingsSubkey, kLastUsedValueName, Builtin(kEmboss));
     Load();
     std::memcpy(store.record, Builtin(kTorsionField).data(), kRecordLength);
