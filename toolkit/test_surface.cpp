@@ -79,7 +79,7 @@ void FreePicture(JBitmap* picture) {
     delete picture;
 }
 
-TestSurface::TestSurface(SettingsStore* store) {
+TestSurface::TestSurface(SettingsStore* store) : recordedPluginsDir_(store != nullptr) {
     window = CreateTestWindow();
     host = new JHost(&context, GetModuleHandleA(nullptr), store);
     const RECT hintLine = {55, 622, 505, 636};
@@ -100,6 +100,14 @@ TestSurface::~TestSurface() {
     FreePicture(plainBackground_);
     TakeCommands();
     DestroyWindow(window);
+    // A host with a store records its folder; other programs' tests in the
+    // same Wine prefix must not find the test program's.
+    HKEY key = nullptr;
+    if (recordedPluginsDir_ &&
+        RegOpenKeyExA(HKEY_CURRENT_USER, kVendorKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        RegDeleteValueA(key, kPluginsDirValue);
+        RegCloseKey(key);
+    }
 }
 
 int TestSurface::BackBufferTextPixels(const RECT& rect) const {

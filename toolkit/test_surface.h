@@ -66,6 +66,7 @@ public:
 
 private:
     JBitmap* plainBackground_ = nullptr;
+    bool recordedPluginsDir_;
 };
 
 inline LPARAM At(int x, int y) { return MAKELPARAM(x, y); }
