@@ -14,9 +14,9 @@ struct TextSpan {
     int length;
 };
 
-// Part 1: the text before the first '@' (or all of it), within the first 200
-// characters. Part 2: what follows that '@' to the end; empty without one.
-// Part 0 (and anything else): empty.
+// The hint's first half is the text before the first '@' (or all of it),
+// within the first 200 characters; its second half is what follows that '@'
+// to the end, empty without one. Half 0 (and any other number) is empty.
 TextSpan HintPart(const char* hint, int part);
 
 // A packed offset: high half 0x8000 + dx, low half 0x8000 + dy.
