@@ -21,6 +21,9 @@ constexpr int64_t kPixelsWorthSharing = 8192;
 // The luminance a tile's rays can reach should stay in a core's L2 cache.
 constexpr int64_t kLumaTileBudget = 512 * 1024;
 constexpr int32_t kDefaultTileRows = 32;
+// Pixels the analysis kernels may read beyond a tile's width rounded up to
+// a block (simd_kernels.h).
+constexpr int32_t kBlockOverread = 4;
 
 FastPath Requested = FastPath::Auto;
 int32_t ThreadSetting = 0;
@@ -367,7 +370,7 @@ struct AnalysisPlan {
     AnalysisKernelTables direct;
     AnalysisKernelTables scratch;
     int32_t reach;  // the largest row or column offset of any sample
-    int32_t tileRows, tileColumns, scratchStride;
+    int32_t tileRows, tileColumns, scratchStride, scratchRows;
 };
 
 bool PlanAnalysis(const FilterRun& run, const FastKernels& kernels, int32_t bandRows, AnalysisPlan& plan) {
@@ -410,7 +413,7 @@ bool PlanAnalysis(const FilterRun& run, const FastKernels& kernels, int32_t band
 
     // Tiles: at most 32 rows; as wide as the cache allows, but narrow enough
     // to give every thread a few.
-    const int32_t block = kernels.analysisBlock;
+    const int32_t block = kernels.blockColumns;
     int32_t tileRows = TileRowsSetting > 0 ? TileRowsSetting : kDefaultTileRows;
     if (tileRows > bandRows) tileRows = bandRows;
     int32_t tileColumns = TileColumnsSetting;
@@ -426,7 +429,8 @@ bool PlanAnalysis(const FilterRun& run, const FastKernels& kernels, int32_t band
     plan.tileRows = tileRows;
     plan.tileColumns = tileColumns;
     plan.reach = reach;
-    plan.scratchStride = RoundUp(tileColumns, block) + 2 * reach;
+    plan.scratchStride = RoundUp(tileColumns, block) + kBlockOverread + 2 * reach;
+    plan.scratchRows = RoundUp(tileRows, kernels.blockRows) + 2 * reach;
 
     const int32_t pairs = (rings + 1) / 2;
     const int32_t perDirection = 2 * pairs;
@@ -447,7 +451,7 @@ bool PlanAnalysis(const FilterRun& run, const FastKernels& kernels, int32_t band
             lumaDirect[at] = int32_t(int64_t(dr) * W + dc);
             colourDirect[at] = int32_t((int64_t(dr) * W + dc) * 6);
             lumaScratch[at] = dr * plan.scratchStride + dc;
-            colourScratch[at] = (dr * plan.scratchStride + dc) * 8;
+            colourScratch[at] = (dr * plan.scratchStride + dc) * 6;
         }
     }
     for (int32_t p = 0; p < pairs; ++p) {
@@ -491,7 +495,7 @@ void FillScratchTile(const FilterRun& run, const AnalysisPlan& plan, int32_t r0,
         const int16_t* colourRow = ColourBuffer + source * 3;
         int16_t* p = plus + int64_t(sr) * stride;
         int16_t* m = minus + int64_t(sr) * stride;
-        int16_t* c = colour + int64_t(sr) * stride * 4;
+        int16_t* c = colour + int64_t(sr) * stride * 3;
         for (int32_t x = 0; x < insideBegin; ++x) {
             p[x] = plusRow[0];
             m[x] = minusRow[0];
@@ -504,13 +508,12 @@ void FillScratchTile(const FilterRun& run, const AnalysisPlan& plan, int32_t r0,
             p[x] = plusRow[W - 1];
             m[x] = minusRow[W - 1];
         }
-        for (int32_t x = 0; x < width; ++x) {
-            const int16_t* from = colourRow + int64_t(Clamp(left + x, 0, W - 1)) * 3;
-            c[4 * x] = from[0];
-            c[4 * x + 1] = from[1];
-            c[4 * x + 2] = from[2];
-            c[4 * x + 3] = 0;
+        for (int32_t x = 0; x < insideBegin; ++x) std::memcpy(c + 3 * x, colourRow, 6);
+        if (insideEnd > insideBegin) {
+            std::memcpy(c + 3 * insideBegin, colourRow + int64_t(left + insideBegin) * 3,
+                        size_t(insideEnd - insideBegin) * 6);
         }
+        for (int32_t x = insideEnd; x < width; ++x) std::memcpy(c + 3 * x, colourRow + int64_t(W - 1) * 3, 6);
     }
 }
 
@@ -518,15 +521,15 @@ bool Analyse(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t 
     AnalysisPlan plan;
     if (!PlanAnalysis(run, kernels, end - begin, plan)) return false;
     const int32_t W = run.width, H = run.height;
-    const int32_t block = kernels.analysisBlock;
+    const int32_t block = kernels.blockColumns;
     const int32_t tileBands = (end - begin + plan.tileRows - 1) / plan.tileRows;
     const int32_t strips = (W + plan.tileColumns - 1) / plan.tileColumns;
     const int32_t tasks = tileBands * strips;
     const int32_t threads = ThreadsFor(int64_t(end - begin) * W * 64, tasks);
 
-    const int64_t scratchPixels = int64_t(plan.tileRows + 2 * plan.reach) * plan.scratchStride;
+    const int64_t scratchPixels = int64_t(plan.scratchRows) * plan.scratchStride;
     for (int32_t w = 0; w < threads; ++w) {
-        if (!Workers[w].luma.Reserve(scratchPixels * 4 + 64) || !Workers[w].colour.Reserve(scratchPixels * 8 + 64) ||
+        if (!Workers[w].luma.Reserve(scratchPixels * 4 + 64) || !Workers[w].colour.Reserve(scratchPixels * 6 + 64) ||
             !Workers[w].analysis.Reserve(kernels.analysisScratchBytes(plan.tileColumns))) {
             return false;
         }
@@ -538,6 +541,7 @@ bool Analyse(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t 
         const int32_t c0 = (index % strips) * plan.tileColumns;
         const int32_t c1 = c0 + plan.tileColumns < W ? c0 + plan.tileColumns : W;
         const int32_t rounded = RoundUp(c1 - c0, block);
+        const int32_t roundedRows = RoundUp(r1 - r0, kernels.blockRows);
         const int32_t reach = plan.reach;
         AnalysisTile tile;
         tile.rows = r1 - r0;
@@ -547,8 +551,8 @@ bool Analyse(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t 
         // The work buffers serve when every sample lies inside the image,
         // including the block's overhang and the byte after the last colour
         // (read by the 8-byte colour loads).
-        const bool inside = r0 - reach >= 0 && r1 - 1 + reach <= H - 2 && c0 - reach >= 0 &&
-                            c0 + rounded - 1 + reach <= W - 1;
+        const bool inside = r0 - reach >= 0 && r0 + roundedRows - 1 + reach <= H - 2 && c0 - reach >= 0 &&
+                            c0 + rounded - 1 + kBlockOverread + reach <= W - 1;
         const AnalysisKernelTables* tables;
         if (inside) {
             const int64_t at = int64_t(r0) * W + c0;
@@ -557,21 +561,19 @@ bool Analyse(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t 
             tile.lumaStride = W;
             tile.colourBytes = ColourBytes() + at * 6;
             tile.colourRowBytes = W * 6;
-            tile.colourPixelBytes = 6;
             tables = &plan.direct;
         } else {
             WorkerScratch& s = Workers[worker];
             int16_t* plus = reinterpret_cast<int16_t*>(s.luma.Data());
             int16_t* minus = plus + scratchPixels;
             int16_t* colour = reinterpret_cast<int16_t*>(s.colour.Data());
-            FillScratchTile(run, plan, r0, r1 - r0, c0, rounded, plus, minus, colour);
+            FillScratchTile(run, plan, r0, roundedRows, c0, rounded + kBlockOverread, plus, minus, colour);
             const int64_t origin = int64_t(reach) * plan.scratchStride + reach;
             tile.plus = plus + origin;
             tile.minus = minus + origin;
             tile.lumaStride = plan.scratchStride;
-            tile.colourBytes = reinterpret_cast<const uint8_t*>(colour) + origin * 8;
-            tile.colourRowBytes = plan.scratchStride * 8;
-            tile.colourPixelBytes = 8;
+            tile.colourBytes = reinterpret_cast<const uint8_t*>(colour) + origin * 6;
+            tile.colourRowBytes = plan.scratchStride * 6;
             tables = &plan.scratch;
         }
         const int32_t found = kernels.analyseTile(tile, *tables, Workers[worker].analysis.Data());

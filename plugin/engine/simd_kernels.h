@@ -63,21 +63,18 @@ using ColourRowKernel = void (*)(const uint8_t* source, uint8_t* destination, in
 // The luminance shares and the colours are read through views: for the
 // tile's pixel (row, col) the luminance shares are at plus[row * lumaStride +
 // col] and minus[...], and the colour (3 int16 channels, 12-bit scale) at
-// byte colourBytes + row * colourRowBytes + col * colourPixelBytes (8-byte
-// loads: at least 8 bytes readable there, the fourth channel ignored). The
-// luminance views are read for whole blocks (FastKernels::analysisBlock
-// pixels), so up to the tile's width rounded up to a block, plus the
-// samples' reach, must be readable. A view is either the work buffers
-// themselves (where every sample of the tile
-// lies inside the image) or a scratch copy with the edge pixels repeated
-// outwards, which is what the clamped sample coordinates read.
+// byte colourBytes + row * colourRowBytes + col * 6. The views are read for
+// whole blocks (FastKernels::blockRows rows of blockColumns pixels): the
+// tile's height and width rounded up to a block, the width plus 4 pixels,
+// each widened by the samples' reach, must be readable. A view is either the work buffers themselves (where every sample
+// of the tile lies inside the image) or a scratch copy with the edge pixels
+// repeated outwards, which is what the clamped sample coordinates read.
 struct AnalysisTile {
     const int16_t* plus;
     const int16_t* minus;
     int32_t lumaStride;
     const uint8_t* colourBytes;
     int32_t colourRowBytes;
-    int32_t colourPixelBytes;
     int32_t rows;
     int32_t columns;
     // Output: AnalysisBuffer triples for the tile's pixel (row, col) at
@@ -112,9 +109,9 @@ using AnalyseTileKernel = int32_t (*)(const AnalysisTile& tile, const AnalysisKe
 
 struct FastKernels {
     const char* name;
-    // Pixels that one block of the analysis covers; tiles are laid out in
-    // multiples of it where they can be.
-    int32_t analysisBlock;
+    // The rows and columns of pixels one block of the analysis covers.
+    int32_t blockRows;
+    int32_t blockColumns;
     SoftenRowKernel softenRow;
     BlurLineKernel blurLine;
     DivideToBytesKernel divideToBytes;
