@@ -21,9 +21,6 @@ constexpr int64_t kPixelsWorthSharing = 8192;
 // The luminance a tile's rays can reach should stay in a core's L2 cache.
 constexpr int64_t kLumaTileBudget = 512 * 1024;
 constexpr int32_t kDefaultTileRows = 32;
-// Pixels the analysis kernels may read beyond a tile's width rounded up to
-// a block (simd_kernels.h).
-constexpr int32_t kBlockOverread = 4;
 
 FastPath Requested = FastPath::Auto;
 int32_t ThreadSetting = 0;
@@ -429,7 +426,7 @@ bool PlanAnalysis(const FilterRun& run, const FastKernels& kernels, int32_t band
     plan.tileRows = tileRows;
     plan.tileColumns = tileColumns;
     plan.reach = reach;
-    plan.scratchStride = RoundUp(tileColumns, block) + kBlockOverread + 2 * reach;
+    plan.scratchStride = RoundUp(tileColumns, block) + kernels.blockOverread + 2 * reach;
     plan.scratchRows = RoundUp(tileRows, kernels.blockRows) + 2 * reach;
 
     const int32_t pairs = (rings + 1) / 2;
@@ -552,7 +549,7 @@ bool Analyse(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t 
         // including the block's overhang and the byte after the last colour
         // (read by the 8-byte colour loads).
         const bool inside = r0 - reach >= 0 && r0 + roundedRows - 1 + reach <= H - 2 && c0 - reach >= 0 &&
-                            c0 + rounded - 1 + kBlockOverread + reach <= W - 1;
+                            c0 + rounded - 1 + kernels.blockOverread + reach <= W - 1;
         const AnalysisKernelTables* tables;
         if (inside) {
             const int64_t at = int64_t(r0) * W + c0;
@@ -567,7 +564,7 @@ bool Analyse(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t 
             int16_t* plus = reinterpret_cast<int16_t*>(s.luma.Data());
             int16_t* minus = plus + scratchPixels;
             int16_t* colour = reinterpret_cast<int16_t*>(s.colour.Data());
-            FillScratchTile(run, plan, r0, roundedRows, c0, rounded + kBlockOverread, plus, minus, colour);
+            FillScratchTile(run, plan, r0, roundedRows, c0, rounded + kernels.blockOverread, plus, minus, colour);
             const int64_t origin = int64_t(reach) * plan.scratchStride + reach;
             tile.plus = plus + origin;
             tile.minus = minus + origin;

@@ -23,5 +23,5 @@ constexpr int kAnalysisVectors = 4;
 }  // namespace
 
 extern const FastKernels Avx2KernelTable = {
-    "avx2", kAnalysisVectors, kL16, SoftenRow, BlurLine, DivideToBytes, SharpenRow, ColourRow, AnalysisScratch, AnalyseTile,
+    "avx2", kAnalysisVectors, kL16, kColourOverread, SoftenRow, BlurLine, DivideToBytes, SharpenRow, ColourRow, AnalysisScratch, AnalyseTile,
 };

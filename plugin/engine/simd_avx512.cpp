@@ -33,5 +33,5 @@ constexpr int kAnalysisVectors = 2;
 }  // namespace
 
 extern const FastKernels Avx512KernelTable = {
-    "avx512", kAnalysisVectors, kL16, SoftenRow, BlurLine, DivideToBytes, SharpenRow, ColourRow, AnalysisScratch, AnalyseTile,
+    "avx512", kAnalysisVectors, kL16, kColourOverread, SoftenRow, BlurLine, DivideToBytes, SharpenRow, ColourRow, AnalysisScratch, AnalyseTile,
 };

@@ -65,8 +65,9 @@ using ColourRowKernel = void (*)(const uint8_t* source, uint8_t* destination, in
 // col] and minus[...], and the colour (3 int16 channels, 12-bit scale) at
 // byte colourBytes + row * colourRowBytes + col * 6. The views are read for
 // whole blocks (FastKernels::blockRows rows of blockColumns pixels): the
-// tile's height and width rounded up to a block, the width plus 4 pixels,
-// each widened by the samples' reach, must be readable. A view is either the work buffers themselves (where every sample
+// tile's height and width rounded up to a block, the width plus
+// FastKernels::blockOverread pixels, each widened by the samples' reach, must
+// be readable. A view is either the work buffers themselves (where every sample
 // of the tile lies inside the image) or a scratch copy with the edge pixels
 // repeated outwards, which is what the clamped sample coordinates read.
 struct AnalysisTile {
@@ -112,6 +113,8 @@ struct FastKernels {
     // The rows and columns of pixels one block of the analysis covers.
     int32_t blockRows;
     int32_t blockColumns;
+    // Pixels beyond a block row's last that the colour loads may read.
+    int32_t blockOverread;
     SoftenRowKernel softenRow;
     BlurLineKernel blurLine;
     DivideToBytesKernel divideToBytes;

@@ -27,5 +27,5 @@ constexpr int kAnalysisVectors = 2;
 }  // namespace
 
 extern const FastKernels Sse2KernelTable = {
-    "sse2", kAnalysisVectors, kL16, SoftenRow, BlurLine, DivideToBytes, SharpenRow, ColourRow, AnalysisScratch, AnalyseTile,
+    "sse2", kAnalysisVectors, kL16, kColourOverread, SoftenRow, BlurLine, DivideToBytes, SharpenRow, ColourRow, AnalysisScratch, AnalyseTile,
 };
