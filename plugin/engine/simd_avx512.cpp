@@ -6,6 +6,7 @@
 // GCC 12 takes the intrinsics' deliberately undefined pass-through operands
 // for uninitialised variables.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 #include <immintrin.h>
 #include <math.h>
@@ -13,7 +14,6 @@
 #include <cstdint>
 
 #include "plugin/engine/colour_model.h"
-#include "plugin/engine/direction_analysis.h"
 #include "plugin/engine/simd_kernels.h"
 
 #define TORQUEL_SIMD_AVX512 1

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "plugin/engine/colour_model.h"
-#include "plugin/engine/direction_analysis.h"
 #include "plugin/engine/simd_kernels.h"
 
 #define TORQUEL_SIMD_SSE2 1
