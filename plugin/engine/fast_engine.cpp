@@ -21,6 +21,8 @@ constexpr int64_t kPixelsWorthSharing = 8192;
 // The luminance a tile's rays can reach should stay in a core's L2 cache.
 constexpr int64_t kLumaTileBudget = 512 * 1024;
 constexpr int32_t kDefaultTileRows = 32;
+// Per buffer, what a thread's scratch may keep between renders.
+constexpr int64_t kScratchKeptBytes = 1 << 20;
 
 FastPath Requested = FastPath::Auto;
 int32_t ThreadSetting = 0;
@@ -74,6 +76,7 @@ public:
     uint8_t* Data() const {
         return raw_ ? reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(raw_) + 63) & ~uintptr_t(63)) : nullptr;
     }
+    int64_t Capacity() const { return capacity_; }
     void Release() {
         std::free(raw_);
         raw_ = nullptr;
@@ -637,18 +640,17 @@ void FastRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t rowEnd)
     if (run.width > 0) run.currentColumn = run.width - 1;
 }
 
-// No thread or scratch of the engine outlives a render.
+// No thread of the engine outlives a render. Scratch that small images need
+// stays for the next render (the dialog renders again and again); what a
+// large image needed goes.
 void FastEndRender() {
     Pool.Stop();
     for (WorkerScratch& s : Workers) {
-        s.line.Release();
-        s.sums.Release();
-        s.lines.Release();
-        s.luma.Release();
-        s.colour.Release();
-        s.analysis.Release();
+        for (Scratch* buffer : {&s.line, &s.sums, &s.lines, &s.luma, &s.colour, &s.analysis}) {
+            if (buffer->Capacity() > kScratchKeptBytes) buffer->Release();
+        }
     }
-    Tables.Release();
+    if (Tables.Capacity() > kScratchKeptBytes) Tables.Release();
 }
 
 const PassEngine kFastEngine = {"fast", FastRunRows, FastEndRender};

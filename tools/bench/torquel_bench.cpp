@@ -1,14 +1,21 @@
 // Times the engine's renders: the final render of photo-sized pictures and
 // a render as the dialog's preview makes it.
 //
-//   torquel_bench [--sizes=2mp,12mp,dialog] [--engine=reference|fast] [benchmark flags]
+//   torquel_bench [--sizes=2mp,12mp,dialog] [--engine=reference|fast|sse2|avx2|avx512] [benchmark flags]
+//   torquel_bench --compare [--sizes=sample,2mp,12mp,dialog] [--paths=reference,sse2,avx2,avx512]
+//                 [--threads=N] [--repeats=N]
+//
+// The second form renders the same pictures with the reference and each
+// path of the fast engine side by side (compare_paths.h).
 //
 // Every timed render starts from a freshly loaded engine, so the whole
 // analysis runs each time, as in the plug-in's first run. Per-pass times
 // (seconds) and megapixels per second are reported as counters.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,11 +23,13 @@
 
 #include "cli/image_io.h"
 #include "plugin/dialog/settings_record.h"
+#include "plugin/engine/fast_engine.h"
 #include "plugin/engine/pass_engine.h"
 #include "plugin/engine/render_driver.h"
 #include "plugin/engine/render_setup.h"
 #include "plugin/host/plugin_interface.h"
 #include "plugin/presets/preset_record.h"
+#include "tools/bench/compare_paths.h"
 #include "tools/bench/photo_source.h"
 
 namespace {
@@ -146,25 +155,49 @@ bool Selected(const std::string& sizes, const char* key) {
 
 int main(int argc, char** argv) {
     std::string sizes = "2mp,dialog";
+    bool sizesGiven = false;
     std::string sample = TORQUEL_SAMPLE_PHOTO;
+    bool compare = false;
+    CompareOptions compareOptions;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.rfind("--sizes=", 0) == 0) {
+        if (arg == "--compare") {
+            compare = true;
+        } else if (arg.rfind("--paths=", 0) == 0) {
+            compareOptions.paths = arg.substr(8);
+        } else if (arg.rfind("--threads=", 0) == 0) {
+            compareOptions.threads = std::atoi(arg.c_str() + 10);
+            SetFastEngineThreads(compareOptions.threads);
+        } else if (arg.rfind("--repeats=", 0) == 0) {
+            compareOptions.dialogRepeats = std::max(1, std::atoi(arg.c_str() + 10));
+        } else if (arg.rfind("--sizes=", 0) == 0) {
             sizes = arg.substr(8);
+            sizesGiven = true;
         } else if (arg.rfind("--sample=", 0) == 0) {
             sample = arg.substr(9);
         } else if (arg.rfind("--engine=", 0) == 0) {
             const std::string engine = arg.substr(9);
+            FastPath path;
+            if (ParseFastPath(engine.c_str(), path)) {
+                if (!SetEngine(EngineKind::Fast) || !SetFastPath(path)) {
+                    std::fprintf(stderr, "torquel_bench: path '%s' is not available here\n", engine.c_str());
+                    return 2;
+                }
+                continue;
+            }
             if (!(engine == "reference" || engine == "fast") ||
                 !SetEngine(engine == "fast" ? EngineKind::Fast : EngineKind::Reference)) {
                 std::fprintf(stderr, "torquel_bench: engine '%s' is not available\n", engine.c_str());
                 return 2;
             }
         } else if (arg == "--help") {
-            std::printf("usage: torquel_bench [--sizes=2mp,12mp,dialog] [--engine=reference|fast] "
+            std::printf("usage: torquel_bench [--sizes=2mp,12mp,dialog] [--engine=reference|fast|sse2|avx2|avx512] "
                         "[--sample=PHOTO] [benchmark flags]\n"
-                        "default sizes: 2mp,dialog; 12mp takes minutes with the reference engine\n");
+                        "       torquel_bench --compare [--sizes=sample,2mp,12mp,dialog] "
+                        "[--paths=reference,sse2,avx2,avx512] [--threads=N] [--repeats=N] [--sample=PHOTO]\n"
+                        "default sizes: 2mp,dialog (compare: all four); 12mp takes minutes with the reference "
+                        "engine (compare times it on a band and extrapolates)\n");
             return 0;
         } else {
             rest.push_back(argv[i]);
@@ -174,6 +207,11 @@ int main(int argc, char** argv) {
     if (!LoadPicture(sample, Sample, error)) {
         std::fprintf(stderr, "torquel_bench: %s\n", error.c_str());
         return 1;
+    }
+
+    if (compare) {
+        if (sizesGiven) compareOptions.sizes = sizes;
+        return RunComparison(Sample, compareOptions);
     }
 
     int registered = 0;
