@@ -1,6 +1,17 @@
 #include "plugin/engine/thread_pool.h"
 
+#include <emmintrin.h>
+
 #include "plugin/engine/float_mode.h"
+
+namespace {
+
+// About 20-50 microseconds of polling before a thread sleeps: longer than
+// the driver needs between two bands, short enough to cost nothing when the
+// render is over.
+constexpr int kSpins = 2000;
+
+}  // namespace
 
 ThreadPool::~ThreadPool() { Stop(); }
 
@@ -12,21 +23,46 @@ void ThreadPool::TakeTasks(int32_t worker) {
     }
 }
 
+bool ThreadPool::AwaitJob(uint64_t seen) {
+    for (int i = 0; i < kSpins; ++i) {
+        if (generation_.load(std::memory_order_acquire) != seen || stopping_.load(std::memory_order_acquire)) {
+            return true;
+        }
+        _mm_pause();
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    sleepers_.fetch_add(1);
+    wake_.wait(lock, [&] { return generation_.load() != seen || stopping_.load(); });
+    sleepers_.fetch_sub(1);
+    return true;
+}
+
 void ThreadPool::HelperLoop(int32_t worker) {
     const EngineFloatMode floatMode;
     uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-        if (stopping_) return;
-        seen = generation_;
+        AwaitJob(seen);
+        if (stopping_.load(std::memory_order_acquire)) return;
+        seen = generation_.load(std::memory_order_acquire);
         // Helpers beyond the job's share sit this one out.
         if (worker > activeHelpers_) continue;
-        lock.unlock();
         TakeTasks(worker);
-        lock.lock();
-        if (--busyHelpers_ == 0) finished_.notify_one();
+        if (busyHelpers_.fetch_sub(1) == 1 && callerWaiting_.load()) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_.notify_one();
+        }
     }
+}
+
+void ThreadPool::AwaitHelpers() {
+    for (int i = 0; i < kSpins; ++i) {
+        if (busyHelpers_.load(std::memory_order_acquire) == 0) return;
+        _mm_pause();
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    callerWaiting_.store(true);
+    finished_.wait(lock, [&] { return busyHelpers_.load() == 0; });
+    callerWaiting_.store(false);
 }
 
 void ThreadPool::Run(int32_t threads, int32_t count, TaskFunction function, void* context) {
@@ -44,33 +80,33 @@ void ThreadPool::Run(int32_t threads, int32_t count, TaskFunction function, void
     }
     if (helpers > int32_t(helpers_.size())) helpers = int32_t(helpers_.size());
 
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        function_ = function;
-        context_ = context;
-        count_ = count;
-        next_.store(0, std::memory_order_relaxed);
-        activeHelpers_ = helpers;
-        busyHelpers_ = helpers;
-        ++generation_;
-    }
-    if (helpers > 0) wake_.notify_all();
-    TakeTasks(0);
+    // The job is published by the generation's change; every helper reads
+    // it only after seeing that change.
+    function_ = function;
+    context_ = context;
+    count_ = count;
+    next_.store(0, std::memory_order_relaxed);
+    activeHelpers_ = helpers;
+    busyHelpers_.store(helpers);
     if (helpers > 0) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait(lock, [&] { return busyHelpers_ == 0; });
+        generation_.fetch_add(1);
+        if (sleepers_.load() > 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            wake_.notify_all();
+        }
     }
+    TakeTasks(0);
+    if (helpers > 0) AwaitHelpers();
 }
 
 void ThreadPool::Stop() {
     if (helpers_.empty()) return;
+    stopping_.store(true);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
+        wake_.notify_all();
     }
-    wake_.notify_all();
     for (std::thread& helper : helpers_) helper.join();
     helpers_.clear();
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = false;
+    stopping_.store(false);
 }

@@ -39,15 +39,24 @@ public:
 private:
     void HelperLoop(int32_t worker);
     void TakeTasks(int32_t worker);
+    // True once the generation differs from `seen` or the pool stops;
+    // spins a little, then sleeps.
+    bool AwaitJob(uint64_t seen);
+    void AwaitHelpers();
 
     std::vector<std::thread> helpers_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable finished_;
-    uint64_t generation_ = 0;
-    bool stopping_ = false;
+    // Band after band follows quickly: waiting threads spin briefly before
+    // they sleep, and a sleeper announces itself (sleepers_, callerWaiting_)
+    // so that the other side knows to take the mutex and notify.
+    std::atomic<uint64_t> generation_{0};
+    std::atomic<bool> stopping_{false};
+    std::atomic<int32_t> sleepers_{0};
+    std::atomic<int32_t> busyHelpers_{0};  // helpers not yet done with the job
+    std::atomic<bool> callerWaiting_{false};
     int32_t activeHelpers_ = 0;  // helpers taking part in the current job
-    int32_t busyHelpers_ = 0;    // of those, the ones not yet finished
 
     TaskFunction function_ = nullptr;
     void* context_ = nullptr;
