@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "plugin/engine/engine_test_support.h"
 #include "plugin/engine/pass_engine.h"
+#include "plugin/engine/thread_pool.h"
 #include "plugin/engine/work_buffers.h"
 #include "plugin/presets/builtin_presets.h"
 
@@ -295,6 +297,29 @@ TEST(FastEngine, StoppedRenderThenCompleteRender) {
     SetEngine(EngineKind::Fast);
     EXPECT_TRUE(outputs[0] == outputs[1]);
     FreshEngine(0);
+}
+
+// Jobs of varying size back to back, so that helpers sit some out and join
+// the next: every task runs exactly once per job, on a worker within the
+// job's share.
+TEST(FastEngine, ThreadPoolRunsEveryTaskOnce) {
+    ThreadPool pool;
+    std::atomic<int32_t> runs[8];
+    bool ok = true;
+    for (int job = 0; job < 3000 && ok; ++job) {
+        const int32_t threads = 1 + job % 8, count = job % 6;
+        for (auto& r : runs) r.store(0);
+        auto body = [&](int32_t task, int32_t worker) {
+            if (worker < 0 || worker >= threads) ok = false;
+            runs[task].fetch_add(1);
+        };
+        RunTasks(pool, threads, count, body);
+        for (int32_t t = 0; t < 8; ++t) {
+            if (runs[t].load() != (t < count ? 1 : 0)) ok = false;
+        }
+        if (job % 1000 == 999) pool.Stop();  // and start again
+    }
+    EXPECT_TRUE(ok);
 }
 
 TEST(FastEngine, PathNamesAndSelection) {

@@ -44,8 +44,9 @@ void ThreadPool::HelperLoop(int32_t worker) {
         AwaitJob(seen);
         if (stopping_.load(std::memory_order_acquire)) return;
         seen = generation_.load(std::memory_order_acquire);
-        // Helpers beyond the job's share sit this one out.
-        if (worker > activeHelpers_) continue;
+        // Helpers beyond the job's share sit this one out; the others are
+        // waited for, so the job stays as it is until they are done.
+        if (worker > int32_t(seen & 255)) continue;
         TakeTasks(worker);
         if (busyHelpers_.fetch_sub(1) == 1 && callerWaiting_.load()) {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -86,10 +87,10 @@ void ThreadPool::Run(int32_t threads, int32_t count, TaskFunction function, void
     context_ = context;
     count_ = count;
     next_.store(0, std::memory_order_relaxed);
-    activeHelpers_ = helpers;
     busyHelpers_.store(helpers);
     if (helpers > 0) {
-        generation_.fetch_add(1);
+        const uint64_t next = ((generation_.load() >> 8) + 1) << 8;
+        generation_.store(next | uint64_t(helpers));
         if (sleepers_.load() > 0) {
             std::lock_guard<std::mutex> lock(mutex_);
             wake_.notify_all();

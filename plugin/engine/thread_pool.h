@@ -51,12 +51,13 @@ private:
     // Band after band follows quickly: waiting threads spin briefly before
     // they sleep, and a sleeper announces itself (sleepers_, callerWaiting_)
     // so that the other side knows to take the mutex and notify.
+    // The job's number times 256 plus the number of helpers taking part:
+    // a helper learns both from one load.
     std::atomic<uint64_t> generation_{0};
     std::atomic<bool> stopping_{false};
     std::atomic<int32_t> sleepers_{0};
     std::atomic<int32_t> busyHelpers_{0};  // helpers not yet done with the job
     std::atomic<bool> callerWaiting_{false};
-    int32_t activeHelpers_ = 0;  // helpers taking part in the current job
 
     TaskFunction function_ = nullptr;
     void* context_ = nullptr;
