@@ -5,10 +5,12 @@
 # pass.
 #
 #   cmake -DOBJDUMP=<objdump> -DOBJECTS=<a.obj;b.obj> -P check_wide_moves.cmake
+cmake_policy(SET CMP0007 NEW)
 if(NOT OBJDUMP OR NOT OBJECTS)
   message(FATAL_ERROR "check_wide_moves: OBJDUMP and OBJECTS are required")
 endif()
 set(found "")
+list(REMOVE_ITEM OBJECTS "")
 foreach(object IN LISTS OBJECTS)
   execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${object}
                   OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors)
@@ -16,7 +18,7 @@ foreach(object IN LISTS OBJECTS)
     message(FATAL_ERROR "check_wide_moves: ${OBJDUMP} failed on ${object}: ${errors}")
   endif()
   string(REPLACE ";" "," listing "${listing}")
-  string(REGEX MATCHALL "[^\n]*vmova(ps|pd|dqa|dqa32|dqa64)[ \t][^\n]*" moves "${listing}")
+  string(REGEX MATCHALL "[^\n]*vmov(aps|apd|dqa|dqa32|dqa64)[ \t][^\n]*" moves "${listing}")
   foreach(line IN LISTS moves)
     if(line MATCHES "%[yz]mm" AND line MATCHES "\\(")
       string(APPEND found "\n  ${object}: ${line}")
