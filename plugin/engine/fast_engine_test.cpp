@@ -262,6 +262,21 @@ TEST_P(FastEngineMatchesReference, EveryPictureSettingAndThreadCount) {
     EXPECT_EQ(FastEngineFallbackBands(), fallbacks);
 }
 
+TEST_P(FastEngineMatchesReference, EveryThreadCountFromOneToEight) {
+    const std::vector<Outcome>& reference = ReferenceOutcomes();
+    const std::vector<Combination> combinations = Combinations();
+    ASSERT_TRUE(SetFastPath(GetParam()));
+    // The pattern picture, final and for the dialog, on 1..8 threads.
+    for (size_t i : {size_t(0), size_t(1)}) {
+        const Combination& c = combinations[i];
+        for (int32_t threads = 1; threads <= 8; ++threads) {
+            const Variant v = {threads, 0, 0, 32};
+            ExpectSame(reference[i], Render(kPictures[c.picture], c.settings.values, c.settings.dialog, v),
+                       std::string(c.settings.name) + ", " + std::to_string(threads) + " threads");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, FastEngineMatchesReference,
                          ::testing::Values(FastPath::Sse2, FastPath::Avx2, FastPath::Avx512),
                          [](const ::testing::TestParamInfo<FastPath>& info) {
