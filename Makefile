@@ -64,6 +64,12 @@ bench: $(NATIVE)/CMakeCache.txt
 	cmake --build $(NATIVE) --target torquel_bench -j $(JOBS)
 	$(NATIVE)/tools/bench/torquel_bench --sizes=$(BENCH_SIZES)
 
+# The reference engine and every path of the fast engine side by side.
+.PHONY: bench-compare
+bench-compare: $(NATIVE)/CMakeCache.txt
+	cmake --build $(NATIVE) --target torquel_bench -j $(JOBS)
+	$(NATIVE)/tools/bench/torquel_bench --compare
+
 # PNG previews of every skin picture, enlarged copies of the small ones and
 # the overview sheet (docs/skin.png is a copy of sheet.png).
 .PHONY: skin-preview
