@@ -15,7 +15,12 @@ namespace {
 
 #include "plugin/engine/simd_vector_avx2.h"
 
+// The x86 build has eight vector registers.
+#if defined(__x86_64__)
 constexpr int kAnalysisVectors = 4;
+#else
+constexpr int kAnalysisVectors = 2;
+#endif
 
 #include "plugin/engine/simd_kernels.inc"
 
