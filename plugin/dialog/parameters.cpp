@@ -27,6 +27,14 @@ void DefaultParameters(int32_t out[kParameterCount]) {
     out[Mode] = 0;
 }
 
+void LimitSliderParameters(int32_t values[kParameterCount]) {
+    for (const ParameterInfo& p : kParameters) {
+        if (p.control != ControlKind::Slider) continue;
+        if (values[p.index] < p.minimum) values[p.index] = p.minimum;
+        if (values[p.index] > p.maximum) values[p.index] = p.maximum;
+    }
+}
+
 static std::string Folded(const char* text) {
     std::string s;
     for (; *text; ++text) {

@@ -44,6 +44,11 @@ extern const uint8_t ParameterLayout[];
 // used when nothing else could be loaded.
 void DefaultParameters(int32_t out[kParameterCount]);
 
+// Limits the slider parameters to their ranges, as the dialog's sliders do.
+// A stored record can carry up to 255 in an 8-bit field; rendering such a
+// value would mix outside the source's range.
+void LimitSliderParameters(int32_t values[kParameterCount]);
+
 // Looks a parameter up by its dialog label or name, ignoring case and blanks
 // ("line width", "LineWidth"); returns -1 when there is none.
 int FindParameter(const char* text);

@@ -31,6 +31,7 @@ int16_t RenderFinal(FilterRun& run) {
     FilterRecord& host = *store.filterRecord;
 
     UnpackRecord(run);
+    LimitSliderParameters(run.parameters);
 
     run.bytesPerPixel = store.planes;
     run.source = static_cast<const uint8_t*>(host.inData);

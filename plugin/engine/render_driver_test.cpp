@@ -101,6 +101,23 @@ TEST_F(RenderDriver, MixZeroGivesTheSourceAndFewerPassesTheCopy) {
     }
 }
 
+// A stored record may hold up to 255 in an 8-bit field. Such values render
+// as the nearest end of the slider's range, as the dialog would show them,
+// instead of mixing past the source's byte range.
+TEST_F(RenderDriver, OutOfRangeStoredValuesRenderAsTheSliderLimits) {
+    HostImage limited(37, 29);
+    limited.SetParameter(Mix, 100);
+    limited.SetParameter(Angle, 100);
+    ASSERT_EQ(limited.Render(), 0);
+
+    FreshEngine(1);
+    HostImage wide(37, 29);
+    wide.SetParameter(Mix, 255);
+    wide.SetParameter(Angle, 200);
+    ASSERT_EQ(wide.Render(), 0);
+    EXPECT_EQ(wide.out, limited.out);
+}
+
 // The same picture in several host layouts must give the same pixels: row
 // padding on either side, a fourth plane (kept byte for byte) and a mask.
 TEST_F(RenderDriver, HostLayoutsGiveTheSamePixels) {
