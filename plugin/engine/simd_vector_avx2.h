@@ -64,6 +64,11 @@ inline I DivExact(I a, I b) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
+inline void StoreWords(int16_t* p, I v) {
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
+}
+
 inline I Gather(const int32_t* table, I index) { return _mm256_i32gather_epi32(table, index, 4); }
 
 inline DV DLoadInt32(const int32_t* p) {

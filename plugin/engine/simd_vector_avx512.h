@@ -67,6 +67,10 @@ inline I DivExact(I a, I b) {
     return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
 }
 
+inline void StoreWords(int16_t* p, I v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtsepi32_epi16(v));
+}
+
 inline I Gather(const int32_t* table, I index) { return _mm512_i32gather_epi32(index, table, 4); }
 
 inline DV DLoadInt32(const int32_t* p) {

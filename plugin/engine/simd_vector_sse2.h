@@ -77,6 +77,11 @@ inline I DivExact(I a, I b) {
     return _mm_unpacklo_epi64(low, high);
 }
 
+// The kL32 lanes, each within int16's range, stored as int16.
+inline void StoreWords(int16_t* p, I v) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(v, v));
+}
+
 // table[index] for indices known to be in range.
 inline I Gather(const int32_t* table, I index) {
     alignas(16) int32_t lanes[kL32];
