@@ -94,13 +94,9 @@ int16_t RenderPicture(const Image& picture, const Image* mask,
     // settings as a sealed record.
     SettingsStore store;
     InitSettingsStore(store, &record, kSettingsSubkey);
-    std::memset(store.record, 0, kRecordLength);
-    PackParameters(store.record, values);
-    SealRecord(store.record, /*userFlag=*/false);
+    BuildRecord(store.record, values, /*userFlag=*/false);
     store.planes = planes;
-    double scale = std::max(width, height) / 600.0;
-    if (scale < 1.0) scale = 1.0;
-    store.renderScale = float(scale);
+    store.renderScale = PreviewScale(width, height);
 
     FilterRun run;
     run.store = &store;

@@ -52,6 +52,19 @@ void PushToControls(FilterRun& run) {
     }
 }
 
+float PreviewScale(int32_t width, int32_t height) {
+    double scale = (width > height ? width : height) / 600.0;
+    if (scale < 1.0) scale = 1.0;
+    return float(scale);
+}
+
+void BuildRecord(uint8_t* record, const int32_t values[kParameterCount], bool userFlag,
+                 uint8_t productCode, uint8_t formatVersion) {
+    std::memset(record, 0, kRecordLength);
+    PackParameters(record, values);
+    SealRecord(record, userFlag, productCode, formatVersion);
+}
+
 void PackParameters(uint8_t* record, const int32_t values[kParameterCount]) {
     int position = kFirstParameterBit;
     for (int pair = 0; ParameterLayout[2 * pair] != 0xFF; ++pair) {

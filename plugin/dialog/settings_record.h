@@ -88,6 +88,17 @@ void PullAndPack(FilterRun& run);
 // Array to controls; nothing without controls. Does not redraw.
 void PushToControls(FilterRun& run);
 
+// The effect's sizes in a final render are enlarged by this factor, so that
+// the dialog's preview of at most 600 pixels looks like the result:
+// max(width, height) / 600, at least 1. Every front end must compute it the
+// same way for their renders to agree byte for byte.
+float PreviewScale(int32_t width, int32_t height);
+
+// A whole sealed record holding the ten values: zero bytes, the packed
+// parameters, then SealRecord's header and check value.
+void BuildRecord(uint8_t* record, const int32_t values[kParameterCount], bool userFlag,
+                 uint8_t productCode = kProductCode, uint8_t formatVersion = kFormatVersion);
+
 // Packs ten values into a record's parameter field (bits 48..117) by the
 // standard layout. Header bytes are left to SealRecord.
 void PackParameters(uint8_t* record, const int32_t values[kParameterCount]);

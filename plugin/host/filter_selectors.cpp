@@ -51,7 +51,7 @@ void DoContinue(FilterRecord& record, const FilterServices& services) {
     store.planes = record.planes;
     LoadAtStart(store, *services.registry, *services.messages);
     store.planes = ProcessedPlanes;
-    store.renderScale = PreviewScale(record.imageSize);
+    store.renderScale = PreviewScale(record.imageSize.h, record.imageSize.v);
 
     std::unique_ptr<FilterRun> run(new (std::nothrow) FilterRun);
     if (!run) {
@@ -82,12 +82,6 @@ void DoContinue(FilterRecord& record, const FilterServices& services) {
 void DoFinish() { ReleaseWorkBuffers(); }
 
 }  // namespace
-
-float PreviewScale(const Point& imageSize) {
-    double scale = std::max(imageSize.h, imageSize.v) / 600.0;
-    if (scale < 1.0) scale = 1.0;
-    return float(scale);
-}
 
 void DispatchSelector(int16_t selector, FilterRecord* record, int16_t* result,
                       const FilterServices& services) {

@@ -23,7 +23,3 @@ struct FilterServices {
 // nothing and report 0. Never throws.
 void DispatchSelector(int16_t selector, FilterRecord* record, int16_t* result,
                       const FilterServices& services);
-
-// max(width, height) / 600, never below 1: the factor by which the dialog's
-// preview is reduced and the final render's sizes are enlarged.
-float PreviewScale(const Point& imageSize);

@@ -135,7 +135,7 @@ TEST_F(FilterSelectors, PreviewScaleFollowsTheLongerSide) {
     };
     const Case cases[] = {{800, 1200, 2.0f}, {1200, 800, 2.0f}, {300, 500, 1.0f}, {1, 1, 1.0f},
                           {600, 900, 1.5f}, {601, 10, float(601 / 600.0)}};
-    for (const Case& c : cases) EXPECT_EQ(PreviewScale({c.v, c.h}), c.scale) << c.v << "x" << c.h;
+    for (const Case& c : cases) EXPECT_EQ(PreviewScale(c.h, c.v), c.scale) << c.v << "x" << c.h;
 }
 
 // The store the dialog sees carries the preview scale and the planes asked

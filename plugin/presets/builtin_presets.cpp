@@ -17,7 +17,5 @@ const BuiltinPreset kBuiltinPresets[kBuiltinPresetCount] = {
 };
 
 void BuiltinPresetRecord(int i, uint8_t record[64]) {
-    std::memset(record, 0, kRecordLength);
-    PackParameters(record, kBuiltinPresets[i].values);
-    SealRecord(record, /*userFlag=*/false);
+    BuildRecord(record, kBuiltinPresets[i].values, /*userFlag=*/false);
 }

@@ -15,8 +15,7 @@ void FillDefaultRecord(SettingsStore& store) {
     int32_t values[kParameterCount];
     DefaultParameters(values);
     std::memset(store.record, 0, sizeof store.record);
-    PackParameters(store.record, values);
-    SealRecord(store.record, /*userFlag=*/false, store.productCode, store.formatVersion);
+    BuildRecord(store.record, values, /*userFlag=*/false, store.productCode, store.formatVersion);
 }
 
 int RecordLength(const SettingsStore& store) {

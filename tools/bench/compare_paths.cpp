@@ -123,8 +123,7 @@ bool RenderPicture(const Image& picture, int firstRow, int height, float scale, 
     InitSettingsStore(store, &record, kSettingsSubkey);
     int32_t values[kParameterCount];
     DefaultParameters(values);
-    PackParameters(store.record, values);
-    SealRecord(store.record, false);
+    BuildRecord(store.record, values, /*userFlag=*/false);
     store.planes = 3;
     store.renderScale = scale;
     FilterRun run;
@@ -291,8 +290,7 @@ int RunComparison(const Image& sample, const CompareOptions& options) {
             picture = &madePicture;
         }
         const int W = picture->width, H = picture->height;
-        double scale = std::max(W, H) / 600.0;
-        if (size.dialog || scale < 1.0) scale = 1.0;
+        const double scale = size.dialog ? 1.0 : PreviewScale(W, H);
         const double megapixels = double(W) * H / 1e6;
 
         std::printf("\n== %s: %d x %d, render scale %.4f\n", size.label, W, H, scale);

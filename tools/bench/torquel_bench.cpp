@@ -98,11 +98,9 @@ void RenderCase(benchmark::State& state, const BenchCase& c) {
     InitSettingsStore(store, &record, kSettingsSubkey);
     int32_t values[kParameterCount];
     DefaultParameters(values);  // Preview on, so the dialog's render runs every pass
-    PackParameters(store.record, values);
-    SealRecord(store.record, false);
+    BuildRecord(store.record, values, /*userFlag=*/false);
     store.planes = 3;
-    double scale = std::max(c.width, c.height) / 600.0;
-    store.renderScale = c.dialog || scale < 1.0 ? 1.0f : float(scale);
+    store.renderScale = c.dialog ? 1.0f : PreviewScale(c.width, c.height);
     FilterRun run;
     run.store = &store;
     store.run = &run;

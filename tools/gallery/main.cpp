@@ -90,7 +90,7 @@ bool SetUpRun(const char* picturePath) {
     host.outRowBytes = int32_t(g.picture.RowBytes());
     InitSettingsStore(g.store, &host, kSettingsSubkey);
     g.store.planes = g.picture.channels;
-    g.store.renderScale = std::max(1.0f, float(std::max(g.picture.width, g.picture.height)) / 600);
+    g.store.renderScale = PreviewScale(g.picture.width, g.picture.height);
     g.store.run = &g.run;
     g.run.store = &g.store;
 
