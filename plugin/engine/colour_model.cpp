@@ -41,27 +41,29 @@ int32_t Hue(int32_t top, int32_t sector, int32_t red, int32_t green, int32_t blu
     return g - r + 4 * sector;
 }
 
+int32_t Largest(int32_t a, int32_t b, int32_t c) {
+    const int32_t ab = a > b ? a : b;
+    return ab > c ? ab : c;
+}
+
+int32_t Smallest(int32_t a, int32_t b, int32_t c) {
+    const int32_t ab = a < b ? a : b;
+    return ab < c ? ab : c;
+}
+
 }  // namespace
 
 Hsv RgbToHsv8(int32_t red, int32_t green, int32_t blue) {
-    int32_t max = red, min = red;
-    if (green > max) max = green;
-    if (blue > max) max = blue;
-    if (green < min) min = green;
-    if (blue < min) min = blue;
-    const int32_t delta = max - min;
+    const int32_t max = Largest(red, green, blue);
+    const int32_t delta = max - Smallest(red, green, blue);
     if (max == 0) return {0, 0, 0};
     if (delta == 0) return {0, 0, max};
     return {Hue(255, 256, red, green, blue, max, delta), delta * 255 / max, max};
 }
 
 void HueSaturation12(int32_t red, int32_t green, int32_t blue, int32_t& hue, int32_t& saturation) {
-    int32_t max = red, min = red;
-    if (green > max) max = green;
-    if (blue > max) max = blue;
-    if (green < min) min = green;
-    if (blue < min) min = blue;
-    const int32_t delta = max - min;
+    const int32_t max = Largest(red, green, blue);
+    const int32_t delta = max - Smallest(red, green, blue);
     if (max == 0 || delta == 0) {
         hue = 0;
         saturation = 0;
