@@ -27,6 +27,8 @@ public:
 constexpr int kParameterArraySize = 150;
 constexpr int kMaxLayoutPairs = 150;
 constexpr int kSubkeyCapacity = 128;
+// Slot 0 of the undo history is never used; 1..199 are.
+constexpr int kHistorySlots = 200;
 constexpr char kSettingsSubkey[] = "Software\\Velmora\\torquel";
 
 struct SettingsStore {
@@ -74,6 +76,12 @@ struct FilterRun {
     // The record of the last completed preview render; 0xFF at creation so
     // that the first comparison always differs.
     uint8_t lastRenderedRecord[kRecordBufferSize];
+
+    // Undo history: the slot matching the current settings, the highest
+    // slot redo may reach, and whole record buffers per slot.
+    int32_t historyPosition = 0;
+    int32_t historyTop = 0;
+    uint8_t history[kHistorySlots][kRecordBufferSize] = {};
 
     FilterRun() {
         for (uint8_t& b : lastRenderedRecord) b = 0xFF;

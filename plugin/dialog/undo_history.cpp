@@ -1,0 +1,45 @@
+#include "plugin/dialog/undo_history.h"
+
+#include <cstring>
+
+#include "plugin/engine/render_driver.h"
+
+namespace {
+
+constexpr int32_t kFirstReusedPosition = 50;
+
+UndoWindowHooks WindowHooks;
+
+}  // namespace
+
+void SetUndoWindowHooks(const UndoWindowHooks& hooks) { WindowHooks = hooks; }
+
+void PushSnapshot(FilterRun& run) {
+    run.historyPosition += 1;
+    if (run.historyPosition >= kHistorySlots) run.historyPosition = kFirstReusedPosition;
+    run.historyTop = run.historyPosition;
+    std::memcpy(run.history[run.historyPosition], run.lastRenderedRecord, kRecordBufferSize);
+}
+
+void UndoStep(FilterRun& run) {
+    run.historyPosition -= 1;
+    if (run.historyPosition < 1) run.historyPosition = 1;
+    if (run.historyPosition > run.historyTop) run.historyPosition = run.historyTop;
+    // Slot 0 is never written: an empty history has nothing to restore.
+    if (run.historyPosition < 1 || !run.store) return;
+    SettingsStore& store = *run.store;
+
+    std::memcpy(store.record, run.history[run.historyPosition], kRecordBufferSize);
+    UnpackRecord(run);
+    PushToControls(run);
+    if (store.preview && WindowHooks.requestPreviewRender)
+        WindowHooks.requestPreviewRender(*store.preview);
+    // The render that shows the restored record must not push it again.
+    UndoStepFlag = 1;
+    if (store.host && WindowHooks.repaintDialog) WindowHooks.repaintDialog(*store.host);
+}
+
+void RedoStep(FilterRun& run) {
+    run.historyPosition += 2;
+    UndoStep(run);
+}
