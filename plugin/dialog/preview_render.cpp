@@ -1,0 +1,169 @@
+#include "plugin/dialog/preview_render.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "plugin/dialog/undo_history.h"
+#include "plugin/engine/render_driver.h"
+#include "plugin/engine/render_setup.h"
+#include "plugin/engine/work_buffers.h"
+#include "plugin/host/plugin_interface.h"
+#include "toolkit/jhost.h"
+#include "toolkit/jpreview.h"
+#include "toolkit/jprogress_strip.h"
+
+namespace {
+
+constexpr int32_t kPollEveryRows = 16;
+constexpr int32_t kStripStepDivisor = 15;
+constexpr UINT_PTR kStripTimerId = 1000;
+constexpr UINT kStripTimerPeriodMs = 50;
+constexpr UINT kFirstMouseMessage = 0x200;
+constexpr UINT kLastMouseMessage = 0x20E;
+constexpr int32_t kPreviewOn = 2;
+// The check value, product code and format version say nothing about the
+// settings.
+constexpr int kFirstComparedByte = 6;
+
+HWND DialogWindow(const SettingsStore& store) {
+    return (store.host && store.host->context) ? store.host->context->window : nullptr;
+}
+
+// After a render started by a command the dialog asks for Preview to come
+// back on, so that any change of setting shows its effect.
+void ApplyPreviewResetRequest(SettingsStore& store) {
+    if (!PreviewResetRequest) return;
+    if (store.controls) store.controls->SetValue(Preview, kPreviewOn);
+    if (store.host && store.host->context) {
+        JContext& context = *store.host->context;
+        if (Preview < context.count && context.elements[Preview])
+            context.elements[Preview]->Redraw();
+    }
+    PreviewResetRequest = 0;
+}
+
+bool SameAsLastRendered(const FilterRun& run) {
+    int length = run.store->recordLength;
+    if (length > kRecordBufferSize) length = kRecordBufferSize;
+    if (length <= kFirstComparedByte) return true;
+    return std::memcmp(run.store->record + kFirstComparedByte,
+                       run.lastRenderedRecord + kFirstComparedByte,
+                       size_t(length - kFirstComparedByte)) == 0;
+}
+
+// Points the run at the pane's buffers. False when they cannot take a
+// render: a pane whose buffers failed, or an image larger than the engine's
+// work buffers.
+bool TargetPane(FilterRun& run, const JPreview& pane) {
+    const SettingsStore& store = *run.store;
+    const FilterRecord* host = store.filterRecord;
+    run.bytesPerPixel = store.planes;
+    run.source = pane.source;
+    run.destination = pane.display;
+    run.mask = (host && host->haveMask) ? pane.mask : nullptr;
+    run.width = pane.imageWidth;
+    run.height = pane.imageHeight;
+    run.sourceStride = pane.width * store.planes;
+    run.destinationStride = run.sourceStride;
+    run.maskStride = pane.width;
+    run.renderScale = 1.0f;
+    if (run.bytesPerPixel < 3 || run.bytesPerPixel > 4) return false;
+    if (!run.source || !run.destination) return false;
+    if (run.width < 0 || run.height < 0 || run.width > pane.width || run.height > pane.height)
+        return false;
+    return int64_t(run.width) * run.height <= WorkBufferPixelCapacity();
+}
+
+struct PreviewPoll {
+    JProgressStrip* strip;
+    int32_t stepTotal;
+};
+
+int32_t PollDialog(FilterRun& run, int32_t, int32_t, void* context) {
+    const PreviewPoll& poll = *static_cast<const PreviewPoll*>(context);
+    if (poll.strip) poll.strip->Step(poll.stepTotal);
+    return PreviewInputPending(run);
+}
+
+void FinishPreview(FilterRun& run, JPreview& pane, bool settingsChanged) {
+    SettingsStore& store = *run.store;
+    pane.converted = 0;
+    const HWND window = DialogWindow(store);
+    if (store.progressStrip && window)
+        SetTimer(window, kStripTimerId, kStripTimerPeriodMs, nullptr);
+    if (pane.loaded && !pane.renderRequest) pane.Redraw();
+
+    std::memcpy(run.lastRenderedRecord, store.record, kRecordBufferSize);
+    if (!UndoStepFlag && settingsChanged) PushSnapshot(run);
+    UndoStepFlag = 0;
+}
+
+void RequestPaneRender(JPreview& pane) { pane.renderRequest = 1; }
+
+void PostDialogPaint(JHost& host) {
+    if (host.context && host.context->window) PostMessageA(host.context->window, WM_PAINT, 0, 0);
+}
+
+}  // namespace
+
+void InstallPreviewRenderer() {
+    SetPreviewRenderer(RenderPreview);
+    UndoWindowHooks hooks;
+    hooks.requestPreviewRender = RequestPaneRender;
+    hooks.repaintDialog = PostDialogPaint;
+    SetUndoWindowHooks(hooks);
+}
+
+int16_t RenderPreview(FilterRun& run) {
+    if (!run.store || !run.store->preview) return noErr;
+    if (run.passCount < 1) run.passCount = 1;
+    SettingsStore& store = *run.store;
+    JPreview& pane = *store.preview;
+
+    // An interrupted render has overwritten part of the pane's pixels, so
+    // after one even the settings of the last completed render are drawn
+    // again; they are not pushed a second time.
+    bool paneOverwritten = false;
+    for (;;) {
+        if (store.progressStrip) store.progressStrip->Reset();
+        ApplyPreviewResetRequest(store);
+        PullAndPack(run);
+        const bool unchanged = SameAsLastRendered(run);
+        if (unchanged && !paneOverwritten) {
+            UndoStepFlag = 0;
+            return noErr;
+        }
+        pane.renderStartTime = GetTickCount();
+        if (!TargetPane(run, pane)) return noErr;
+        PrepareRender(run);
+        PullAndPack(run);
+
+        PreviewPoll poll = {store.progressStrip, run.height * run.passCount / kStripStepDivisor};
+        if (RunPasses(run, kPollEveryRows, PollDialog, &poll) != 0) {
+            paneOverwritten = true;
+            continue;
+        }
+        FinishPreview(run, pane, !unchanged);
+        return noErr;
+    }
+}
+
+int32_t PreviewInputPending(FilterRun& run) {
+    if (!run.store) return 0;
+    SettingsStore& store = *run.store;
+    // The pane's first render runs from its first paint, before it counts as
+    // loaded, and is never interrupted.
+    if (!store.host || !store.preview || !store.preview->loaded) return 0;
+    const HWND window = DialogWindow(store);
+    if (!window) return 0;
+
+    MSG message;
+    if (PeekMessageA(&message, window, kFirstMouseMessage, kLastMouseMessage, PM_REMOVE) &&
+        !IsChild(window, message.hwnd) &&
+        store.host->DispatchMouse(window, message.message, message.wParam, message.lParam)) {
+        return 1;
+    }
+    PeekMessageA(&message, window, WM_JCOMMAND, WM_JCOMMAND, PM_REMOVE);
+    return 0;
+}

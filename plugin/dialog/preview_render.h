@@ -1,0 +1,28 @@
+// The dialog's preview render: the preview path of RenderEffect. It renders
+// the preview pane's reduced image with the settings the controls show,
+// skips the work when they did not change since the last completed render,
+// starts over when mouse input for one of the dialog's elements arrives,
+// steps the progress strip and records each completed result in the undo
+// history. Everything runs on the dialog's thread.
+#pragma once
+
+#include <cstdint>
+
+#include "plugin/dialog/settings_record.h"
+
+// Registers the preview path with the render driver and the window steps of
+// the undo history (the pane's render request, the dialog's repaint). The
+// dialog calls it as it starts; the pane's renderer is then RenderEffect.
+void InstallPreviewRenderer();
+
+// Renders the store's preview pane; always returns 0. Does nothing when the
+// store has no pane or the pane's buffers cannot hold a render.
+int16_t RenderPreview(FilterRun& run);
+
+// Polled by the preview render: 1 when a mouse message for the dialog was
+// consumed by one of its elements (the render then starts over). Otherwise
+// drops one pending WM_JCOMMAND for the dialog, since the render already
+// reads the controls' latest values, and returns 0. Messages for the
+// dialog's child windows are dropped. Always 0 without a dialog host or
+// before the pane's first render has finished.
+int32_t PreviewInputPending(FilterRun& run);
