@@ -18,6 +18,9 @@ struct AnalysisPlan {
     AnalysisKernelTables scratch;
     int32_t reach;  // the largest row or column offset of any sample
     int32_t tileRows, tileColumns, scratchStride, scratchRows;
+    // Strip s covers the columns from unit * (s * units / strips) up to
+    // unit * ((s + 1) * units / strips).
+    int32_t strips, unit, units;
 };
 
 bool PlanAnalysis(const FilterRun& run, const FastKernels& kernels, int32_t bandRows, AnalysisPlan& plan) {
@@ -59,25 +62,37 @@ bool PlanAnalysis(const FilterRun& run, const FastKernels& kernels, int32_t band
     if (weightSum * 2 * 16 * 255 > INT32_MAX) return false;
 
     // Tiles: at most 32 rows; as wide as the cache allows, but narrow enough
-    // to give every thread a few.
+    // to give every thread a few. The image's blocks are shared out evenly
+    // among the strips (widths differ by one block at most) and the strips
+    // come in a multiple of the thread count, so that no thread waits long
+    // for the others at the end of a band.
     const int32_t block = kernels.blockColumns;
     int32_t tileRowsSetting, tileColumnsSetting;
     FastEngineTiling(tileRowsSetting, tileColumnsSetting);
     int32_t tileRows = tileRowsSetting > 0 ? tileRowsSetting : kDefaultTileRows;
     if (tileRows > bandRows) tileRows = bandRows;
-    int32_t tileColumns = tileColumnsSetting;
-    if (tileColumns <= 0) {
+    // A forced tile width (tests) makes every strip exactly that wide.
+    const int32_t unit = tileColumnsSetting > 0 ? tileColumnsSetting : block;
+    const int32_t blocks = (W + unit - 1) / unit;
+    int32_t strips = blocks;
+    if (tileColumnsSetting <= 0) {
         const int64_t fit = kLumaTileBudget / (4 * (int64_t(tileRows) + 2 * reach)) - 2 * reach;
-        tileColumns = fit < block ? block : int32_t(fit > W ? RoundUp(W, block) : fit / block * block);
+        const int32_t widest = fit < block ? 1 : int32_t(fit / block > blocks ? blocks : fit / block);
+        strips = (blocks + widest - 1) / widest;
         const int32_t threads = FastEngineThreads();
         const int32_t tileBands = (bandRows + tileRows - 1) / tileRows;
-        while (tileColumns > block && int64_t(tileBands) * ((W + tileColumns - 1) / tileColumns) < 3 * threads) {
-            tileColumns = (tileColumns / 2 + block - 1) / block * block;
-        }
+        while (strips < blocks && int64_t(tileBands) * strips < 3 * threads) ++strips;
+        while (strips < blocks && (int64_t(tileBands) * strips) % threads != 0) ++strips;
     }
+    if (strips > blocks) strips = blocks;
+    if (strips < 1) strips = 1;
     plan.tileRows = tileRows;
-    plan.tileColumns = tileColumns;
+    plan.strips = strips;
+    plan.unit = unit;
+    plan.units = blocks;
+    plan.tileColumns = (blocks + strips - 1) / strips * unit;
     plan.reach = reach;
+    const int32_t tileColumns = plan.tileColumns;
     plan.scratchStride = RoundUp(tileColumns, block) + kernels.blockOverread + 2 * reach;
     plan.scratchRows = RoundUp(tileRows, kernels.blockRows) + 2 * reach;
 
@@ -174,7 +189,7 @@ bool Analyse(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t 
     const int32_t W = run.width, H = run.height;
     const int32_t block = kernels.blockColumns;
     const int32_t tileBands = (end - begin + plan.tileRows - 1) / plan.tileRows;
-    const int32_t strips = (W + plan.tileColumns - 1) / plan.tileColumns;
+    const int32_t strips = plan.strips;
     const int32_t tasks = tileBands * strips;
     const int32_t threads = ThreadsFor(int64_t(end - begin) * W * 64, tasks);
 
@@ -189,8 +204,10 @@ bool Analyse(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t 
     auto task = [&](int32_t index, int32_t worker) {
         const int32_t r0 = begin + (index / strips) * plan.tileRows;
         const int32_t r1 = r0 + plan.tileRows < end ? r0 + plan.tileRows : end;
-        const int32_t c0 = (index % strips) * plan.tileColumns;
-        const int32_t c1 = c0 + plan.tileColumns < W ? c0 + plan.tileColumns : W;
+        const int32_t strip = index % strips;
+        const int32_t c0 = int32_t(int64_t(strip) * plan.units / strips) * plan.unit;
+        const int32_t c1e = int32_t(int64_t(strip + 1) * plan.units / strips) * plan.unit;
+        const int32_t c1 = c1e < W ? c1e : W;
         const int32_t rounded = RoundUp(c1 - c0, block);
         const int32_t roundedRows = RoundUp(r1 - r0, kernels.blockRows);
         const int32_t reach = plan.reach;

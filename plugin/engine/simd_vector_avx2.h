@@ -70,6 +70,14 @@ inline void StoreWords(int16_t* p, I v) {
 }
 
 inline I Gather(const int32_t* table, I index) { return _mm256_i32gather_epi32(table, index, 4); }
+// The 32-bit words at base + byteOffset of each lane.
+inline I GatherWords(const uint8_t* base, I byteOffset) {
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), byteOffset, 1);
+}
+// kL32 bytes, one to a lane.
+inline I LoadBytesToLanes(const uint8_t* p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
 
 inline DV DLoadInt32(const int32_t* p) {
     return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));

@@ -72,6 +72,12 @@ inline void StoreWords(int16_t* p, I v) {
 }
 
 inline I Gather(const int32_t* table, I index) { return _mm512_i32gather_epi32(index, table, 4); }
+// The 32-bit words at base + byteOffset of each lane.
+inline I GatherWords(const uint8_t* base, I byteOffset) { return _mm512_i32gather_epi32(byteOffset, base, 1); }
+// kL32 bytes, one to a lane.
+inline I LoadBytesToLanes(const uint8_t* p) {
+    return _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
 
 inline DV DLoadInt32(const int32_t* p) {
     return _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));

@@ -88,6 +88,22 @@ inline I Gather(const int32_t* table, I index) {
     Store(lanes, index);
     return _mm_setr_epi32(table[lanes[0]], table[lanes[1]], table[lanes[2]], table[lanes[3]]);
 }
+// The 32-bit words at base + byteOffset of each lane (not used where
+// kHasGather is false; the scalar loops are as fast).
+inline I GatherWords(const uint8_t* base, I byteOffset) {
+    alignas(16) int32_t lanes[kL32];
+    Store(lanes, byteOffset);
+    int32_t w[kL32];
+    for (int i = 0; i < kL32; ++i) __builtin_memcpy(&w[i], base + lanes[i], 4);
+    return _mm_setr_epi32(w[0], w[1], w[2], w[3]);
+}
+// kL32 bytes, one to a lane.
+inline I LoadBytesToLanes(const uint8_t* p) {
+    int32_t four;
+    __builtin_memcpy(&four, p, 4);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
+}
 
 // Doubles.
 inline DV DLoadInt32(const int32_t* p) { return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }

@@ -149,7 +149,8 @@ bool RenderPicture(const Image& picture, int firstRow, int height, float scale, 
     run.sourceStride = run.destinationStride = int32_t(rowBytes);
     run.renderScale = scale;
     PrepareRender(run);
-    const int32_t status = RunPasses(run, 32, NeverStop, nullptr);
+    // The dialog's preview polls every 16 rows, the final render every 32.
+    const int32_t status = RunPasses(run, dialog ? 16 : 32, NeverStop, nullptr);
     result.totalSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
     Recording = nullptr;
@@ -241,9 +242,11 @@ struct PathRow {
 void PrintRow(const std::string& name, const Render& r, double megapixels, double macs, double referenceSeconds,
               const char* verdict, const char* note) {
     std::printf("%-11s", name.c_str());
-    for (double s : r.passSeconds) std::printf(" %8.3f", s);
+    // Short renders in milliseconds' fractions.
+    const int digits = r.totalSeconds < 0.1 ? 4 : 3;
+    for (double s : r.passSeconds) std::printf(" %8.*f", digits, s);
     const double analysis = r.passSeconds[4];
-    std::printf(" %9.3f %8.2f %8.2f", r.totalSeconds, megapixels / r.totalSeconds,
+    std::printf(" %9.*f %8.2f %8.2f", digits, r.totalSeconds, megapixels / r.totalSeconds,
                 analysis > 0 ? macs / analysis / 1e9 : 0.0);
     if (referenceSeconds > 0) {
         std::printf(" %7.1fx", referenceSeconds / r.totalSeconds);
