@@ -25,7 +25,6 @@ namespace {
 // the pane's buffers differs from the image width.
 constexpr int kImageWidth = 61;
 constexpr int kImageHeight = 45;
-constexpr int kPlanes = 3;
 constexpr RECT kPaneRect = {10, 40, 74, 88};
 constexpr int kPaneWidth = 64;
 constexpr int kPaneHeight = 48;
@@ -74,9 +73,10 @@ Values With(Values values, int index, int32_t value) {
 
 // The main dialog as far as the preview needs it: a window with a host, ten
 // parameter controls registered first, the pane and the progress strip, over
-// a host image of noise.
+// a host image of noise, optionally with a selection mask.
 struct PreviewDialog {
-    std::vector<uint8_t> pixels, scratch;
+    int planes;
+    std::vector<uint8_t> pixels, scratch, selection;
     FilterRecord record = {};
     SettingsStore store;
     std::unique_ptr<FilterRun> run{new FilterRun};
@@ -85,8 +85,8 @@ struct PreviewDialog {
     JPreview* pane = nullptr;
     std::unique_ptr<JProgressStrip> strip;
 
-    PreviewDialog() {
-        pixels.resize(size_t(kImageWidth) * kImageHeight * kPlanes);
+    explicit PreviewDialog(int planeCount = 3, bool withMask = false) : planes(planeCount) {
+        pixels.resize(size_t(kImageWidth) * kImageHeight * planes);
         uint32_t seed = 12345;
         for (uint8_t& byte : pixels) {
             seed = seed * 1103515245u + 12345u;
@@ -95,13 +95,23 @@ struct PreviewDialog {
         scratch.assign(pixels.size(), 0);
         record.imageSize.h = kImageWidth;
         record.imageSize.v = kImageHeight;
-        record.planes = kPlanes;
+        record.planes = int16_t(planes);
         record.inData = pixels.data();
-        record.inRowBytes = kImageWidth * kPlanes;
+        record.inRowBytes = kImageWidth * planes;
         record.outData = scratch.data();
-        record.outRowBytes = kImageWidth * kPlanes;
+        record.outRowBytes = kImageWidth * planes;
+        if (withMask) {
+            // Selected on the left, unselected on the right, graded between.
+            selection.resize(size_t(kImageWidth) * kImageHeight);
+            for (int y = 0; y < kImageHeight; ++y)
+                for (int x = 0; x < kImageWidth; ++x)
+                    selection[size_t(y) * kImageWidth + x] = uint8_t(x < 20 ? 255 : x < 40 ? 5 * y : 0);
+            record.haveMask = 1;
+            record.maskData = selection.data();
+            record.maskRowBytes = kImageWidth;
+        }
         InitSettingsStore(store, &record, kSettingsSubkey);
-        store.planes = kPlanes;
+        store.planes = planes;
         store.renderScale = 1.0f;
         store.run = run.get();
         run->store = &store;
@@ -115,6 +125,9 @@ struct PreviewDialog {
         strip.reset(new JProgressStrip(&surface->context, {10, 5, 400, 5}, 128));
         store.progressStrip = strip.get();
         CurrentJHost = surface->host;
+        // A new filter run, as the entry point starts one: nothing of an
+        // earlier image's analysis is reused.
+        InvocationCounter = (InvocationCounter + 1) & 15;
     }
 
     ~PreviewDialog() {
@@ -144,19 +157,26 @@ struct PreviewDialog {
     // settings for the dialog, after forgetting everything earlier renders
     // left behind.
     std::vector<uint8_t> Reference(const Values& values) const {
-        const size_t bytes = size_t(kPaneWidth) * kPaneHeight * kPlanes;
+        const size_t bytes = size_t(kPaneWidth) * kPaneHeight * planes;
         std::vector<uint8_t> source(pane->source, pane->source + bytes), out(bytes, 0);
         FilterRecord host = {};
         host.imageSize.h = int16_t(pane->imageWidth);
         host.imageSize.v = int16_t(pane->imageHeight);
-        host.planes = kPlanes;
+        host.planes = int16_t(planes);
         host.inData = source.data();
-        host.inRowBytes = kPaneWidth * kPlanes;
+        host.inRowBytes = kPaneWidth * planes;
         host.outData = out.data();
-        host.outRowBytes = kPaneWidth * kPlanes;
+        host.outRowBytes = kPaneWidth * planes;
+        std::vector<uint8_t> mask;
+        if (pane->mask) {
+            mask.assign(pane->mask, pane->mask + size_t(kPaneWidth) * kPaneHeight);
+            host.haveMask = 1;
+            host.maskData = mask.data();
+            host.maskRowBytes = kPaneWidth;
+        }
         SettingsStore referenceStore;
         InitSettingsStore(referenceStore, &host, kSettingsSubkey);
-        referenceStore.planes = kPlanes;
+        referenceStore.planes = planes;
         referenceStore.renderScale = 1.0f;
         BuildRecord(referenceStore.record, values.data(), false);
         std::unique_ptr<FilterRun> referenceRun(new FilterRun);
@@ -167,8 +187,9 @@ struct PreviewDialog {
         SetEngine(EngineKind::Reference);
         EXPECT_EQ(RenderEffect(*referenceRun), 0);
         SetEngine(previous);
-        ConvertForDisplay(out.data(), kPlanes, kPaneWidth, kPaneHeight, pane->imageWidth,
+        ConvertForDisplay(out.data(), planes, kPaneWidth, kPaneHeight, pane->imageWidth,
                           pane->imageHeight);
+        out.resize(size_t(kPaneWidth) * kPaneHeight * 3);
         return out;
     }
 
@@ -213,6 +234,15 @@ protected:
 };
 
 TEST_F(PreviewRender, FirstPaintRendersLikeTheReferenceAndPushesOnce) {
+    // The other forms of target: four planes, and a selection mask.
+    for (const auto& form : {std::make_pair(4, false), std::make_pair(3, true)}) {
+        PreviewDialog dialog(form.first, form.second);
+        dialog.FirstPaint();
+        ASSERT_EQ(dialog.pane->mask != nullptr, form.second);
+        EXPECT_EQ(dialog.Display(), dialog.Reference(Defaults()))
+            << form.first << " planes, mask " << form.second;
+    }
+
     PreviewDialog dialog;
     dialog.FirstPaint();
     EXPECT_EQ(dialog.pane->loaded, 1);
@@ -302,7 +332,7 @@ TEST_F(PreviewRender, PreviewSwitchAndItsResetRequest) {
     dialog.Show(With(Defaults(), Preview, 0));
     dialog.FirstPaint();
     std::vector<uint8_t> source(dialog.pane->source, dialog.pane->source + dialog.Display().size());
-    ConvertForDisplay(source.data(), kPlanes, kPaneWidth, kPaneHeight, kImageWidth, kImageHeight);
+    ConvertForDisplay(source.data(), 3, kPaneWidth, kPaneHeight, kImageWidth, kImageHeight);
     EXPECT_EQ(dialog.Display(), source);
 }
 
