@@ -13,12 +13,14 @@ constexpr int64_t kScratchKeptBytes = 1 << 20;
 ThreadPool Pool;
 WorkerScratch Workers[kMaxThreads];
 Scratch Tables;
+Scratch BandRows;
 
 }  // namespace
 
 ThreadPool& BandPool() { return Pool; }
 WorkerScratch& BandScratch(int32_t worker) { return Workers[worker]; }
 Scratch& AnalysisTableScratch() { return Tables; }
+Scratch& SharedBandScratch() { return BandRows; }
 
 void ReleaseLargeBandScratch() {
     for (WorkerScratch& s : Workers) {
@@ -27,6 +29,7 @@ void ReleaseLargeBandScratch() {
         }
     }
     if (Tables.Capacity() > kScratchKeptBytes) Tables.Release();
+    if (BandRows.Capacity() > kScratchKeptBytes) BandRows.Release();
 }
 
 int32_t ThreadsFor(int64_t pixels, int32_t tasks) {

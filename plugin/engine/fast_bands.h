@@ -64,6 +64,8 @@ struct WorkerScratch {
 ThreadPool& BandPool();
 WorkerScratch& BandScratch(int32_t worker);
 Scratch& AnalysisTableScratch();
+// A band's rows, shared by the workers of one pass.
+Scratch& SharedBandScratch();
 // Frees what a large image needed; keeps what small ones need, for the
 // dialog's next render.
 void ReleaseLargeBandScratch();

@@ -85,32 +85,40 @@ bool BlurRows(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t
     if (!FoldBlur(f)) return false;
     const int32_t W = run.width, H = run.height;
     const RowSplit split = SplitRows(begin, end, W);
-    // Reserve every worker's scratch before any work, so that running out of
-    // memory leaves the band to the reference.
+    // Reserve all scratch before any work, so that running out of memory
+    // leaves the band to the reference.
     const int64_t lineBytes = int64_t(3) * W;
+    uint8_t* band = SharedBandScratch().Reserve(lineBytes * (end - begin));
+    if (!band) return false;
     for (int32_t w = 0; w < split.threads; ++w) {
-        if (!PaddedLine(BandScratch(w).line, f, lineBytes) || !BandScratch(w).sums.Reserve((lineBytes + 64) * 4) ||
-            !BandScratch(w).lines.Reserve(lineBytes * split.rowsPerTask)) {
+        if (!PaddedLine(BandScratch(w).line, f, lineBytes) || !BandScratch(w).sums.Reserve((lineBytes + 64) * 4)) {
             return false;
         }
     }
-    auto task = [&](int32_t index, int32_t worker) {
+    auto blur = [&](int32_t index, int32_t worker) {
         const int32_t first = split.begin + index * split.rowsPerTask;
         const int32_t last = first + split.rowsPerTask < end ? first + split.rowsPerTask : end;
         WorkerScratch& s = BandScratch(worker);
         uint8_t* line = PaddedLine(s.line, f, lineBytes);
         int32_t* sums = reinterpret_cast<int32_t*>(s.sums.Data());
-        uint8_t* rows = s.lines.Data();
         for (int32_t r = first; r < last; ++r) {
             std::memcpy(line, SoftBuffer + int64_t(r) * lineBytes, size_t(lineBytes));
-            BlurLineToBytes(kernels, f, line, W, 0, W, sums, rows + int64_t(r - first) * lineBytes);
+            BlurLineToBytes(kernels, f, line, W, 0, W, sums, band + int64_t(r - begin) * lineBytes);
         }
-        // Written transposed, column after column, so that the vertical pass
-        // reads each column contiguously.
-        const int32_t count = last - first;
-        for (int32_t c = 0; c < W; ++c) {
-            uint8_t* out = ColourBytes() + (int64_t(c) * H + first) * 3;
-            const uint8_t* in = rows + int64_t(c) * 3;
+    };
+    RunTasks(BandPool(), split.threads, split.tasks, blur);
+
+    // Written transposed, column after column, so that the vertical pass
+    // reads each column contiguously. Each task writes whole columns: split
+    // by rows, two threads would write into the same cache lines.
+    const int32_t count = end - begin;
+    const int32_t columnTasks = W < split.threads ? W : split.threads;
+    auto transpose = [&](int32_t index, int32_t /*worker*/) {
+        const int32_t c0 = int32_t(int64_t(W) * index / columnTasks);
+        const int32_t c1 = int32_t(int64_t(W) * (index + 1) / columnTasks);
+        for (int32_t c = c0; c < c1; ++c) {
+            uint8_t* out = ColourBytes() + (int64_t(c) * H + begin) * 3;
+            const uint8_t* in = band + int64_t(c) * 3;
             for (int32_t i = 0; i < count; ++i, out += 3, in += lineBytes) {
                 out[0] = in[0];
                 out[1] = in[1];
@@ -118,7 +126,7 @@ bool BlurRows(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t
             }
         }
     };
-    RunTasks(BandPool(), split.threads, split.tasks, task);
+    RunTasks(BandPool(), columnTasks, columnTasks, transpose);
     return true;
 }
 
@@ -132,8 +140,10 @@ bool BlurColumns(FilterRun& run, const FastKernels& kernels, int32_t begin, int3
     const int32_t firstColumn = int32_t(n0 / H), lastColumn = int32_t((n1 - 1) / H);
     const int32_t columns = lastColumn - firstColumn + 1;
     int32_t threads = ThreadsFor(n1 - n0, columns);
-    int32_t perTask = threads > 1 ? (columns + 4 * threads - 1) / (4 * threads) : columns;
-    if (perTask > 16) perTask = 16;
+    // One run of neighbouring columns per thread: every task writes a piece
+    // of each of the band's rows, and narrower pieces would share cache
+    // lines with the next task's.
+    int32_t perTask = (columns + threads - 1) / threads;
     if (perTask < 1) perTask = 1;
     const int32_t tasks = (columns + perTask - 1) / perTask;
     if (threads > tasks) threads = tasks;
