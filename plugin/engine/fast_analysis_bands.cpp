@@ -62,7 +62,8 @@ bool PlanAnalysis(const FilterRun& run, const FastKernels& kernels, int32_t band
     if (weightSum * 2 * 16 * 255 > INT32_MAX) return false;
 
     // Tiles: at most 32 rows; as wide as the cache allows, but narrow enough
-    // to give every thread a few. The image's blocks are shared out evenly
+    // to give every thread several (tiles differ in cost: edge tiles copy
+    // their surroundings first). The image's blocks are shared out evenly
     // among the strips (widths differ by one block at most) and the strips
     // come in a multiple of the thread count, so that no thread waits long
     // for the others at the end of a band.
@@ -81,7 +82,7 @@ bool PlanAnalysis(const FilterRun& run, const FastKernels& kernels, int32_t band
         strips = (blocks + widest - 1) / widest;
         const int32_t threads = FastEngineThreads();
         const int32_t tileBands = (bandRows + tileRows - 1) / tileRows;
-        while (strips < blocks && int64_t(tileBands) * strips < 3 * threads) ++strips;
+        while (strips < blocks && int64_t(tileBands) * strips < 6 * threads) ++strips;
         while (strips < blocks && (int64_t(tileBands) * strips) % threads != 0) ++strips;
     }
     if (strips > blocks) strips = blocks;
