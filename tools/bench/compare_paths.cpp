@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plugin/dialog/settings_record.h"
+#include "tools/bench/load_ceiling.h"
 #include "plugin/engine/fast_engine.h"
 #include "plugin/engine/pass_engine.h"
 #include "plugin/engine/render_driver.h"
@@ -303,7 +304,7 @@ int RunComparison(const Image& sample, const CompareOptions& options) {
         double referenceSeconds = 0;
         std::vector<uint8_t> referenceOutput, referenceBandOutput;
         int bandFirstRow = 0, bandRows = 0;
-        double macs = 0;
+        double macs = 0, avx2Analysis = 0;
         int directions = 0, rings = 0;
         for (const PathRow& path : paths) {
             if (path.reference) {
@@ -368,12 +369,22 @@ int RunComparison(const Image& sample, const CompareOptions& options) {
                 if (!same) status = 1;
             }
             PrintRow(path.name, render, megapixels, macs, path.reference ? 0 : referenceSeconds, verdict, note);
+            if (path.name == "avx2" && render.passSeconds[4] > 0) avx2Analysis = macs / render.passSeconds[4];
             if (!path.reference && referenceOutput.empty() && referenceBandOutput.empty()) {
                 std::printf("%11s output hash %016llx\n", "", static_cast<unsigned long long>(Fnv1a(render.output)));
             }
         }
         std::printf("analysis: %.3g multiply-accumulates (%d directions x %d rings per pixel)\n", macs, directions,
                     rings);
+        if (avx2Analysis > 0) {
+            const LoadCeiling ceiling = MeasureLoadCeiling(W, H, FastEngineThreads());
+            if (ceiling.measured) {
+                std::printf("load-bound ceiling: the AVX2 analysis's loads alone, on the same rays and %d threads, run at "
+                            "%.2f billion 32-byte loads/s = %.2f GMAC/s; the AVX2 analysis reaches %.0f %% of it\n",
+                            FastEngineThreads(), ceiling.loadsPerSecond / 1e9, ceiling.macsPerSecond / 1e9,
+                            100.0 * avx2Analysis / ceiling.macsPerSecond);
+            }
+        }
     }
     SetEngine(EngineKind::Fast);
     SetFastPath(FastPath::Auto);
