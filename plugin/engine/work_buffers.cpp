@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 int16_t* ColourBuffer = nullptr;
 int16_t* AnalysisBuffer = nullptr;
 int16_t* PlusLumaBuffer = nullptr;
@@ -21,12 +25,29 @@ static size_t ByteCount(int64_t count, int64_t elementBytes) {
     return size_t(bytes);
 }
 
+// Memory for a buffer that free() releases. On Linux, large buffers ask for
+// huge pages: a render writes every byte of them once, and the first touch
+// of each 4 KiB page otherwise costs a page fault.
+static void* LargeAllocation(size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t kHugePage = size_t(2) << 20;
+    if (bytes >= 2 * kHugePage && bytes <= SIZE_MAX - kHugePage) {
+        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        if (void* memory = std::aligned_alloc(kHugePage, rounded)) {
+            madvise(memory, rounded, MADV_HUGEPAGE);  // only a hint: the memory serves either way
+            return memory;
+        }
+    }
+#endif
+    return std::malloc(bytes);
+}
+
 template <typename T>
 static bool Obtain(T*& buffer, int64_t pixelCount, int64_t elementsPerPixel) {
     if (pixelCount > INT64_MAX / elementsPerPixel) return false;
     const size_t bytes = ByteCount(pixelCount * elementsPerPixel, int64_t(sizeof(T)));
     if (bytes == 0) return false;
-    buffer = static_cast<T*>(std::malloc(bytes));
+    buffer = static_cast<T*>(LargeAllocation(bytes));
     return buffer != nullptr;
 }
 
