@@ -14,7 +14,7 @@ constexpr DWORD kPaintDelayMs = 50;
 
 bool IsElementMouseMessage(UINT message) {
     const uint16_t low = uint16_t(message);
-    return low >= WM_MOUSEFIRST && low <= 0x20E;  // up to WM_MOUSEHWHEEL
+    return low >= kFirstElementMouseMessage && low <= kLastElementMouseMessage;
 }
 
 }  // namespace

@@ -16,6 +16,10 @@
 constexpr char kVendorKey[] = "Software\\Velmora";
 constexpr char kPluginsDirValue[] = "PluginsDir";
 constexpr int kPathCapacity = 400;
+// The mouse messages the host offers to its elements: WM_MOUSEFIRST up to
+// WM_MOUSEHWHEEL.
+constexpr UINT kFirstElementMouseMessage = 0x200;
+constexpr UINT kLastElementMouseMessage = 0x20E;
 
 class JHost {
 public:

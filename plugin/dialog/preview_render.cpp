@@ -19,8 +19,6 @@ constexpr int32_t kPollEveryRows = 16;
 constexpr int32_t kStripStepDivisor = 15;
 constexpr UINT_PTR kStripTimerId = 1000;
 constexpr UINT kStripTimerPeriodMs = 50;
-constexpr UINT kFirstMouseMessage = 0x200;
-constexpr UINT kLastMouseMessage = 0x20E;
 constexpr int32_t kPreviewOn = 2;
 // The check value, product code and format version say nothing about the
 // settings.
@@ -159,7 +157,7 @@ int32_t PreviewInputPending(FilterRun& run) {
     if (!window) return 0;
 
     MSG message;
-    if (PeekMessageA(&message, window, kFirstMouseMessage, kLastMouseMessage, PM_REMOVE) &&
+    if (PeekMessageA(&message, window, kFirstElementMouseMessage, kLastElementMouseMessage, PM_REMOVE) &&
         !IsChild(window, message.hwnd) &&
         store.host->DispatchMouse(window, message.message, message.wParam, message.lParam)) {
         return 1;

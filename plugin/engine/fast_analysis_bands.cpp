@@ -72,29 +72,28 @@ bool PlanAnalysis(const FilterRun& run, const FastKernels& kernels, int32_t band
     FastEngineTiling(tileRowsSetting, tileColumnsSetting);
     int32_t tileRows = tileRowsSetting > 0 ? tileRowsSetting : kDefaultTileRows;
     if (tileRows > bandRows) tileRows = bandRows;
-    // A forced tile width (tests) makes every strip exactly that wide.
+    // Strips are cut at multiples of a unit: a block, or a forced tile width
+    // (tests), which then makes every strip exactly that wide.
     const int32_t unit = tileColumnsSetting > 0 ? tileColumnsSetting : block;
-    const int32_t blocks = (W + unit - 1) / unit;
-    int32_t strips = blocks;
+    const int32_t units = (W + unit - 1) / unit;
+    int32_t strips = units;
     if (tileColumnsSetting <= 0) {
         const int64_t fit = kLumaTileBudget / (4 * (int64_t(tileRows) + 2 * reach)) - 2 * reach;
-        const int32_t widest = fit < block ? 1 : int32_t(fit / block > blocks ? blocks : fit / block);
-        strips = (blocks + widest - 1) / widest;
+        const int32_t widest = fit < block ? 1 : int32_t(fit / block > units ? units : fit / block);
+        strips = (units + widest - 1) / widest;
         const int32_t threads = FastEngineThreads();
         const int32_t tileBands = (bandRows + tileRows - 1) / tileRows;
-        while (strips < blocks && int64_t(tileBands) * strips < 6 * threads) ++strips;
-        while (strips < blocks && (int64_t(tileBands) * strips) % threads != 0) ++strips;
+        while (strips < units && int64_t(tileBands) * strips < 6 * threads) ++strips;
+        while (strips < units && (int64_t(tileBands) * strips) % threads != 0) ++strips;
     }
-    if (strips > blocks) strips = blocks;
     if (strips < 1) strips = 1;
     plan.tileRows = tileRows;
     plan.strips = strips;
     plan.unit = unit;
-    plan.units = blocks;
-    plan.tileColumns = (blocks + strips - 1) / strips * unit;
+    plan.units = units;
+    plan.tileColumns = (units + strips - 1) / strips * unit;
     plan.reach = reach;
-    const int32_t tileColumns = plan.tileColumns;
-    plan.scratchStride = RoundUp(tileColumns, block) + kernels.blockOverread + 2 * reach;
+    plan.scratchStride = RoundUp(plan.tileColumns, block) + kernels.blockOverread + 2 * reach;
     plan.scratchRows = RoundUp(tileRows, kernels.blockRows) + 2 * reach;
 
     const int32_t pairs = (rings + 1) / 2;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "plugin/dialog/settings_record.h"
-#include "tools/bench/load_ceiling.h"
 #include "plugin/engine/fast_engine.h"
 #include "plugin/engine/pass_engine.h"
 #include "plugin/engine/render_driver.h"
@@ -17,6 +16,7 @@
 #include "plugin/engine/work_buffers.h"
 #include "plugin/host/plugin_interface.h"
 #include "plugin/presets/preset_record.h"
+#include "tools/bench/load_ceiling.h"
 #include "tools/bench/photo_source.h"
 
 namespace {
