@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/image_io.h"
-#include "plugin/dialog/parameters.h"
+#include "settings/parameters.h"
 
 // Done of total for the current pass, as the host's progress callback sees it.
 using ProgressSink = std::function<void(int32_t done, int32_t total)>;

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "plugin/presets/builtin_presets.h"
-#include "plugin/presets/preset_names.h"
+#include "settings/builtin_presets.h"
+#include "settings/preset_names.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plugin/dialog/parameters.h"
+#include "settings/parameters.h"
 
 // The name the preset list shows for built-in preset i ("Torsion Field").
 std::string BuiltinPresetDisplayName(int i);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/presets/builtin_presets.h"
+#include "settings/builtin_presets.h"
 
 namespace {
 

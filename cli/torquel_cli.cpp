@@ -10,7 +10,7 @@
 #include "cli/progress_bar.h"
 #include "cli/render_image.h"
 #include "cli/render_settings.h"
-#include "plugin/presets/builtin_presets.h"
+#include "settings/builtin_presets.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "plugin/dialog/settings_record.h"
-#include "plugin/engine/render_driver.h"
-#include "plugin/engine/render_setup.h"
-#include "plugin/host/plugin_interface.h"
-#include "plugin/presets/builtin_presets.h"
-#include "plugin/presets/preset_record.h"
+#include "settings/settings_record.h"
+#include "engine/render_driver.h"
+#include "engine/render_setup.h"
+#include "host_interface/plugin_interface.h"
+#include "settings/builtin_presets.h"
+#include "settings/preset_record.h"
 
 namespace fs = std::filesystem;
 

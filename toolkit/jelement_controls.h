@@ -3,7 +3,7 @@
 // the control of parameter i.
 #pragma once
 
-#include "plugin/dialog/settings_record.h"
+#include "settings/settings_record.h"
 #include "toolkit/jcontext.h"
 
 class JElementControls : public ParameterControls {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "plugin/dialog/settings_record.h"
+#include "settings/settings_record.h"
 #include "toolkit/jbitmap.h"
 #include "toolkit/jelement.h"
 #include "toolkit/jpreview.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/dialog/settings_record.h"
+#include "settings/settings_record.h"
 #include "toolkit/jbutton.h"
 #include "toolkit/jelement.h"
 #include "toolkit/test_surface.h"

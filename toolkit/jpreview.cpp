@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "plugin/dialog/settings_record.h"
-#include "plugin/host/plugin_interface.h"
+#include "settings/settings_record.h"
+#include "host_interface/plugin_interface.h"
 #include "toolkit/drawing_primitives.h"
 #include "toolkit/element_text.h"
 #include "toolkit/preview_pixels.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "plugin/dialog/settings_record.h"
+#include "settings/settings_record.h"
 
 // Registers the preview path with the render driver and the window steps of
 // the undo history (the pane's render request, the dialog's repaint). The

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "plugin/dialog/undo_history.h"
-#include "plugin/engine/pass_engine.h"
-#include "plugin/engine/render_driver.h"
-#include "plugin/engine/render_setup.h"
-#include "plugin/engine/work_buffers.h"
-#include "plugin/host/plugin_interface.h"
+#include "engine/pass_engine.h"
+#include "engine/render_driver.h"
+#include "engine/render_setup.h"
+#include "engine/work_buffers.h"
+#include "host_interface/plugin_interface.h"
 #include "toolkit/jprogress_strip.h"
 #include "toolkit/jpreview.h"
 #include "toolkit/preview_pixels.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "plugin/engine/render_driver.h"
+#include "engine/render_driver.h"
 
 namespace {
 

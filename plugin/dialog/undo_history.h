@@ -6,7 +6,7 @@
 // never written.
 #pragma once
 
-#include "plugin/dialog/settings_record.h"
+#include "settings/settings_record.h"
 
 // Takes the run's last rendered record as the newest snapshot: the position
 // advances (199 wraps to 50) and becomes the top, dropping any redo beyond.

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "plugin/engine/render_driver.h"
+#include "engine/render_driver.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "plugin/host/filter_selectors.h"
 #include "plugin/host/main_dialog_seam.h"
 #include "plugin/host/module_state.h"
-#include "plugin/host/plugin_interface.h"
-#include "plugin/presets/win32_settings_registry.h"
+#include "host_interface/plugin_interface.h"
+#include "platform/win32_settings_registry.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) ModuleInstance = instance;

@@ -4,9 +4,9 @@
 #include <memory>
 #include <new>
 
-#include "plugin/engine/render_driver.h"
+#include "engine/render_driver.h"
 #include "plugin/host/module_state.h"
-#include "plugin/presets/settings_store_io.h"
+#include "settings/settings_store_io.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "plugin/dialog/settings_record.h"
-#include "plugin/host/plugin_interface.h"
-#include "plugin/presets/settings_registry.h"
+#include "settings/settings_record.h"
+#include "host_interface/plugin_interface.h"
+#include "settings/settings_registry.h"
 
 struct FilterServices {
     SettingsRegistry* registry = nullptr;

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/engine/render_driver.h"
+#include "engine/render_driver.h"
 #include "plugin/host/module_state.h"
-#include "plugin/presets/builtin_presets.h"
-#include "plugin/presets/memory_registry.h"
-#include "plugin/presets/settings_store_io.h"
+#include "settings/builtin_presets.h"
+#include "settings/memory_registry.h"
+#include "settings/settings_store_io.h"
 
 namespace {
 

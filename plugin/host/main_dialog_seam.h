@@ -1,7 +1,7 @@
 // Where a filter run shows the main dialog.
 #pragma once
 
-#include "plugin/dialog/settings_record.h"
+#include "settings/settings_record.h"
 
 // Runs the dialog "MAIN" modally over the host's window for this run and
 // leaves the outcome in RunResult: 0 after Apply, userCanceledErr after

@@ -1,7 +1,7 @@
 // Module-level state of the filter that outlives a single selector call.
 // One instance per process; everything runs on the host's user-interface
 // thread. The engine's own module state (InvocationCounter, CurrentJHost,
-// the work buffers) lives in plugin/engine/render_driver.h.
+// the work buffers) lives in engine/render_driver.h.
 #pragma once
 
 #include <cstdint>

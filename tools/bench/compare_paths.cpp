@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "plugin/dialog/settings_record.h"
-#include "plugin/engine/fast_engine.h"
-#include "plugin/engine/pass_engine.h"
-#include "plugin/engine/render_driver.h"
-#include "plugin/engine/render_setup.h"
-#include "plugin/engine/work_buffers.h"
-#include "plugin/host/plugin_interface.h"
-#include "plugin/presets/preset_record.h"
+#include "settings/settings_record.h"
+#include "engine/fast/fast_engine.h"
+#include "engine/pass_engine.h"
+#include "engine/render_driver.h"
+#include "engine/render_setup.h"
+#include "engine/work_buffers.h"
+#include "host_interface/plugin_interface.h"
+#include "settings/preset_record.h"
 #include "tools/bench/load_ceiling.h"
 #include "tools/bench/photo_source.h"
 

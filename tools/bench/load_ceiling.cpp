@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "plugin/engine/render_setup.h"
+#include "engine/render_setup.h"
 
 namespace {
 

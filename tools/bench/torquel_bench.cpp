@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "cli/image_io.h"
-#include "plugin/dialog/settings_record.h"
-#include "plugin/engine/fast_engine.h"
-#include "plugin/engine/pass_engine.h"
-#include "plugin/engine/render_driver.h"
-#include "plugin/engine/render_setup.h"
-#include "plugin/host/plugin_interface.h"
-#include "plugin/presets/preset_record.h"
+#include "settings/settings_record.h"
+#include "engine/fast/fast_engine.h"
+#include "engine/pass_engine.h"
+#include "engine/render_driver.h"
+#include "engine/render_setup.h"
+#include "host_interface/plugin_interface.h"
+#include "settings/preset_record.h"
 #include "tools/bench/compare_paths.h"
 #include "tools/bench/photo_source.h"
 

@@ -1,6 +1,6 @@
 #include "tools/gallery/gallery_dialog.h"
 
-#include "plugin/presets/builtin_presets.h"
+#include "settings/builtin_presets.h"
 #include "tools/gallery/gallery_render.h"
 #include "tools/gallery/gallery_state.h"
 

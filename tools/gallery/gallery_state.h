@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli/image_io.h"
-#include "plugin/dialog/settings_record.h"
-#include "plugin/host/plugin_interface.h"
+#include "settings/settings_record.h"
+#include "host_interface/plugin_interface.h"
 #include "toolkit/jancor.h"
 #include "toolkit/jbutton.h"
 #include "toolkit/jcontext.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plugin/host/plugin_interface.h"
+#include "host_interface/plugin_interface.h"
 #include "tools/host/host_document.h"
 #include "tools/host/host_options.h"
 

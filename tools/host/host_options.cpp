@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/host/plugin_interface.h"
+#include "host_interface/plugin_interface.h"
 
 namespace {
 

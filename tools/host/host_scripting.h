@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host/plugin_interface.h"
+#include "host_interface/plugin_interface.h"
 
 struct DescriptorItem {
     DescriptorKeyID key;

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/dialog/settings_record.h"
-#include "plugin/presets/builtin_presets.h"
-#include "plugin/presets/preset_record.h"
+#include "settings/settings_record.h"
+#include "settings/builtin_presets.h"
+#include "settings/preset_record.h"
 
 namespace {
 

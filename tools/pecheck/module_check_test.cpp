@@ -10,8 +10,8 @@
 #include <set>
 #include <sstream>
 
-#include "plugin/presets/builtin_presets.h"
-#include "plugin/presets/preset_record.h"
+#include "settings/builtin_presets.h"
+#include "settings/preset_record.h"
 #include "tools/host/pipl_properties.h"
 #include "tools/pecheck/pe_reader.h"
 #include "tools/pipl/resource_description.h"

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "plugin/presets/builtin_presets.h"
-#include "plugin/presets/preset_record.h"
+#include "settings/builtin_presets.h"
+#include "settings/preset_record.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,0 +1,365 @@
+// The fast engine against the reference engine: every instruction set the
+// processor has, several thread counts, band heights and tile sizes, over a
+// table of pictures and settings. Any byte of difference fails: in the
+// output, in the analysis that later cheap renders reuse, in StrengthMax and
+// in the kernel's flags.
+#include "engine/fast/fast_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/engine_test_support.h"
+#include "engine/pass_engine.h"
+#include "engine/fast/thread_pool.h"
+#include "engine/work_buffers.h"
+#include "settings/builtin_presets.h"
+
+using namespace engine_test;
+
+namespace {
+
+enum class Fill { Pattern, Noise, Flat, Black, White, Stripes };
+
+struct PictureCase {
+    const char* name;
+    int32_t width, height, planes, inPad, outPad;
+    Fill fill;
+    bool mask;
+};
+
+struct SettingsCase {
+    const char* name;
+    bool dialog;  // 32 directions, weight threshold 20
+    int32_t values[kParameterCount];
+};
+
+// Reset All Settings, and settings that reach the edges of the arithmetic.
+constexpr int32_t kDefaults[kParameterCount] = {2, 10, 50, 60, 60, 50, 50, 50, 0, 50};
+constexpr int32_t kSmallRadius[kParameterCount] = {2, 10, 50, 60, 60, 0, 50, 50, 0, 50};
+constexpr int32_t kExtremes[kParameterCount] = {2, 100, 0, 100, 100, 100, 100, 100, 2, 100};
+constexpr int32_t kOtherExtremes[kParameterCount] = {2, 0, 100, 0, 0, 0, 0, 0, 1, 0};
+
+uint32_t NextRandom(uint32_t& state) {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+void Paint(HostImage& image, Fill fill) {
+    uint32_t random = 12345;
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            uint8_t* p = &image.in[size_t(y) * image.inStride + size_t(x) * image.planes];
+            for (int32_t c = 0; c < image.planes; ++c) {
+                switch (fill) {
+                    case Fill::Pattern: break;  // HostImage painted it
+                    case Fill::Noise: p[c] = uint8_t(NextRandom(random)); break;
+                    case Fill::Flat: p[c] = uint8_t(c == 0 ? 180 : c == 1 ? 90 : c == 2 ? 30 : 200); break;
+                    case Fill::Black: p[c] = c < 3 ? 0 : 77; break;
+                    case Fill::White: p[c] = 255; break;
+                    case Fill::Stripes: p[c] = uint8_t((x + y / 3) % 7 < 2 ? 250 - 40 * c : 10 + 30 * c); break;
+                }
+            }
+        }
+    }
+    if (image.mask.empty()) return;
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            image.mask[size_t(y) * image.maskStride + x] = uint8_t(x < 3 ? 0 : x < 6 ? 255 : NextRandom(random));
+        }
+    }
+}
+
+// What a render leaves that anyone reads afterwards.
+struct Outcome {
+    int16_t result = 0;
+    std::vector<uint8_t> output;
+    std::vector<int16_t> analysis;
+    int32_t strengthMax = 0;
+    int32_t stale = 0;
+    int32_t inverted = 0;
+    // A second render with only Brightness, Saturation and Mix changed.
+    std::vector<uint8_t> cheapOutput;
+};
+
+int32_t NeverStop(FilterRun&, int32_t, int32_t, void*) { return 0; }
+
+// The final path of the driver, with the band height as a parameter.
+int32_t RenderInBands(HostImage& image, int32_t pollEvery) {
+    FilterRun& run = image.run;
+    FilterRecord& host = image.record;
+    UnpackRecord(run);
+    run.bytesPerPixel = image.planes;
+    run.source = image.in.data();
+    run.destination = image.out.data();
+    run.mask = host.haveMask ? image.mask.data() : nullptr;
+    run.width = image.width;
+    run.height = image.height;
+    run.sourceStride = image.inStride;
+    run.destinationStride = image.outStride;
+    run.maskStride = image.maskStride;
+    run.renderScale = image.store.renderScale;
+    PrepareRender(run);
+    return RunPasses(run, pollEvery, NeverStop, nullptr);
+}
+
+struct Variant {
+    int32_t threads, tileRows, tileColumns, pollEvery;
+};
+
+Outcome Render(const PictureCase& picture, const int32_t values[kParameterCount], bool dialog,
+               const Variant& variant) {
+    FreshEngine(3);
+    ReleaseWorkBuffers();  // exact-size buffers, so that an overrun shows under a checker
+    HostImage image(picture.width, picture.height, picture.planes, picture.inPad, picture.outPad);
+    if (picture.mask) image.AddMask(5);
+    Paint(image, picture.fill);
+    image.SetParameters(values);
+    SetFastEngineThreads(variant.threads);
+    SetFastEngineTiling(variant.tileRows, variant.tileColumns);
+    EXPECT_TRUE(AllocateWorkBuffers(int64_t(picture.width) * picture.height));
+    CurrentJHost = dialog ? DialogToken() : nullptr;
+
+    Outcome outcome;
+    outcome.result = int16_t(RenderInBands(image, variant.pollEvery));
+    outcome.output = image.out;
+    const int16_t* analysis = AnalysisBuffer;
+    outcome.analysis.assign(analysis, analysis + size_t(picture.width) * picture.height * 3);
+    outcome.strengthMax = StrengthMax;
+    outcome.stale = Kernel.stale;
+    outcome.inverted = Kernel.inverted;
+
+    image.SetParameter(Brightness, values[Brightness] < 50 ? 80 : 20);
+    image.SetParameter(Saturation, 100 - values[Saturation]);
+    image.SetParameter(Mix, values[Mix] == 100 ? 35 : 100);
+    RenderInBands(image, variant.pollEvery);
+    outcome.cheapOutput = image.out;
+    CurrentJHost = nullptr;
+    return outcome;
+}
+
+const PictureCase kPictures[] = {
+    {"pattern 160x100", 160, 100, 3, 0, 0, Fill::Pattern, false},
+    {"noise 131x77, padded rows", 131, 77, 3, 5, 2, Fill::Noise, false},
+    {"flat 40x30", 40, 30, 3, 0, 0, Fill::Flat, false},
+    {"black 45x37", 45, 37, 3, 0, 0, Fill::Black, false},
+    {"white 45x37", 45, 37, 3, 0, 0, Fill::White, false},
+    {"four planes and a mask 97x71", 97, 71, 4, 3, 9, Fill::Stripes, true},
+    {"narrow 9x140", 9, 140, 3, 0, 0, Fill::Noise, false},
+    {"short 150x6", 150, 6, 4, 0, 0, Fill::Noise, true},
+    {"1x1", 1, 1, 3, 0, 0, Fill::Noise, false},
+    {"7x3", 7, 3, 4, 1, 0, Fill::Stripes, false},
+    {"601x1", 601, 1, 3, 0, 0, Fill::Noise, false},
+    {"1x97", 1, 97, 3, 0, 0, Fill::Pattern, false},
+};
+
+struct Combination {
+    int picture;
+    SettingsCase settings;
+};
+
+std::vector<Combination> Combinations() {
+    std::vector<Combination> all;
+    auto settings = [](const char* name, bool dialog, const int32_t* values) {
+        SettingsCase s{name, dialog, {}};
+        std::memcpy(s.values, values, sizeof s.values);
+        return s;
+    };
+    const int count = int(sizeof kPictures / sizeof kPictures[0]);
+    for (int p = 0; p < count; ++p) {
+        all.push_back({p, settings("defaults", false, kDefaults)});
+        all.push_back({p, settings("defaults for the dialog", true, kDefaults)});
+    }
+    // The larger pictures also with settings at the edges, and every
+    // built-in preset both ways.
+    for (int p : {0, 1, 5}) {
+        all.push_back({p, settings("small radius", false, kSmallRadius)});
+        all.push_back({p, settings("small radius for the dialog", true, kSmallRadius)});
+        all.push_back({p, settings("extremes", false, kExtremes)});
+        all.push_back({p, settings("other extremes for the dialog", true, kOtherExtremes)});
+    }
+    for (int i = 0; i < kBuiltinPresetCount; ++i) {
+        all.push_back({i % 2 == 0 ? 0 : 5, settings(kBuiltinPresets[i].resourceName, false, kBuiltinPresets[i].values)});
+        all.push_back({1, settings(kBuiltinPresets[i].resourceName, true, kBuiltinPresets[i].values)});
+    }
+    return all;
+}
+
+// Band heights, thread counts and tile sizes; the first is the plug-in's.
+const Variant kVariants[] = {
+    {0, 0, 0, 32},
+    {1, 0, 0, 32},
+    {2, 0, 0, 16},
+    {3, 5, 40, 7},
+    {8, 1, 13, 1},
+    {4, 0, 0, 100000},
+};
+
+void ExpectSame(const Outcome& expected, const Outcome& actual, const std::string& what) {
+    EXPECT_EQ(actual.result, expected.result) << what;
+    EXPECT_TRUE(actual.output == expected.output) << what << ": output differs";
+    EXPECT_TRUE(actual.analysis == expected.analysis) << what << ": analysis differs";
+    EXPECT_EQ(actual.strengthMax, expected.strengthMax) << what;
+    EXPECT_EQ(actual.stale, expected.stale) << what;
+    EXPECT_EQ(actual.inverted, expected.inverted) << what;
+    EXPECT_TRUE(actual.cheapOutput == expected.cheapOutput) << what << ": cheap re-render differs";
+}
+
+class FastEngineMatchesReference : public ::testing::TestWithParam<FastPath> {
+protected:
+    void SetUp() override {
+        if (!FastPathAvailable(GetParam())) {
+            GTEST_SKIP() << "this processor has no " << FastPathName(GetParam());
+        }
+    }
+    void TearDown() override {
+        SetEngine(EngineKind::Fast);
+        SetFastPath(FastPath::Auto);
+        SetFastEngineThreads(0);
+        SetFastEngineTiling(0, 0);
+        FreshEngine(0);
+    }
+};
+
+// The reference's outcomes, rendered once for all paths.
+const std::vector<Outcome>& ReferenceOutcomes() {
+    static std::vector<Outcome> outcomes;
+    if (outcomes.empty()) {
+        SetEngine(EngineKind::Reference);
+        for (const Combination& c : Combinations()) {
+            outcomes.push_back(Render(kPictures[c.picture], c.settings.values, c.settings.dialog, kVariants[0]));
+        }
+    }
+    return outcomes;
+}
+
+TEST_P(FastEngineMatchesReference, EveryPictureSettingAndThreadCount) {
+    const std::vector<Outcome>& reference = ReferenceOutcomes();
+    const std::vector<Combination> combinations = Combinations();
+    const int64_t fallbacks = FastEngineFallbackBands();
+    for (size_t i = 0; i < combinations.size(); ++i) {
+        const Combination& c = combinations[i];
+        const PictureCase& picture = kPictures[c.picture];
+        const Outcome& expected = reference[i];
+        ASSERT_EQ(expected.result, 0);
+
+        ASSERT_TRUE(SetEngine(EngineKind::Fast));
+        ASSERT_TRUE(SetFastPath(GetParam()));
+        for (const Variant& v : kVariants) {
+            const std::string what = std::string(picture.name) + ", " + c.settings.name + ", " +
+                                     FastPathName(GetParam()) + ", threads " + std::to_string(v.threads) +
+                                     ", tile " + std::to_string(v.tileRows) + "x" + std::to_string(v.tileColumns) +
+                                     ", bands of " + std::to_string(v.pollEvery);
+            ExpectSame(expected, Render(picture, c.settings.values, c.settings.dialog, v), what);
+            if (HasFailure()) return;
+        }
+    }
+    // Every band ran on the vector kernels.
+    EXPECT_EQ(FastEngineFallbackBands(), fallbacks);
+}
+
+TEST_P(FastEngineMatchesReference, EveryThreadCountFromOneToEight) {
+    const std::vector<Outcome>& reference = ReferenceOutcomes();
+    const std::vector<Combination> combinations = Combinations();
+    ASSERT_TRUE(SetFastPath(GetParam()));
+    // The pattern picture, final and for the dialog, on 1..8 threads.
+    for (size_t i : {size_t(0), size_t(1)}) {
+        const Combination& c = combinations[i];
+        for (int32_t threads = 1; threads <= 8; ++threads) {
+            const Variant v = {threads, 0, 0, 32};
+            ExpectSame(reference[i], Render(kPictures[c.picture], c.settings.values, c.settings.dialog, v),
+                       std::string(c.settings.name) + ", " + std::to_string(threads) + " threads");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FastEngineMatchesReference,
+                         ::testing::Values(FastPath::Sse2, FastPath::Avx2, FastPath::Avx512),
+                         [](const ::testing::TestParamInfo<FastPath>& info) {
+                             return std::string(FastPathName(info.param));
+                         });
+
+// A render stopped at a poll leaves the kernel stale; the next render then
+// redoes the analysis and both engines agree again.
+int StopAt = 0;
+int32_t StopAtPoll(FilterRun&, int32_t, int32_t, void*) { return --StopAt == 0 ? -128 : 0; }
+
+TEST(FastEngine, StoppedRenderThenCompleteRender) {
+    const PictureCase picture = {"pattern", 90, 80, 3, 0, 0, Fill::Pattern, false};
+    std::vector<uint8_t> outputs[2];
+    for (int engine = 0; engine < 2; ++engine) {
+        ASSERT_TRUE(SetEngine(engine == 0 ? EngineKind::Reference : EngineKind::Fast));
+        FreshEngine(2);
+        HostImage image(picture.width, picture.height);
+        ASSERT_TRUE(AllocateWorkBuffers(int64_t(picture.width) * picture.height));
+        RenderInBands(image, 32);  // a first, complete render
+        image.SetParameter(Sharpness, 77);
+        // Stop in pass 4, then in pass 5 (after the analysis is complete).
+        for (int stop : {9, 11}) {
+            UnpackRecord(image.run);
+            PrepareRender(image.run);
+            StopAt = stop;
+            EXPECT_EQ(RunPasses(image.run, 32, StopAtPoll, nullptr), -128);
+        }
+        EXPECT_EQ(Kernel.stale, 0);
+        ASSERT_EQ(RenderInBands(image, 32), 0);
+        outputs[engine] = image.out;
+    }
+    SetEngine(EngineKind::Fast);
+    EXPECT_TRUE(outputs[0] == outputs[1]);
+    FreshEngine(0);
+}
+
+// Jobs of varying size back to back, so that helpers sit some out and join
+// the next: every task runs exactly once per job, on a worker within the
+// job's share.
+TEST(FastEngine, ThreadPoolRunsEveryTaskOnce) {
+    ThreadPool pool;
+    std::atomic<int32_t> runs[8];
+    bool ok = true;
+    for (int job = 0; job < 3000 && ok; ++job) {
+        const int32_t threads = 1 + job % 8, count = job % 6;
+        for (auto& r : runs) r.store(0);
+        auto body = [&](int32_t task, int32_t worker) {
+            if (worker < 0 || worker >= threads) ok = false;
+            runs[task].fetch_add(1);
+        };
+        RunTasks(pool, threads, count, body);
+        for (int32_t t = 0; t < 8; ++t) {
+            if (runs[t].load() != (t < count ? 1 : 0)) ok = false;
+        }
+        if (job % 1000 == 999) pool.Stop();  // and start again
+    }
+    EXPECT_TRUE(ok);
+}
+
+TEST(FastEngine, PathNamesAndSelection) {
+    const struct {
+        const char* text;
+        bool known;
+        FastPath path;
+    } cases[] = {
+        {"auto", true, FastPath::Auto},   {"SSE2", true, FastPath::Sse2},  {"avx2", true, FastPath::Avx2},
+        {"Avx512", true, FastPath::Avx512}, {"avx", false, FastPath::Auto}, {"", false, FastPath::Auto},
+    };
+    for (const auto& c : cases) {
+        FastPath path = FastPath::Auto;
+        EXPECT_EQ(ParseFastPath(c.text, path), c.known) << c.text;
+        if (c.known) {
+            EXPECT_EQ(path, c.path) << c.text;
+        }
+    }
+    EXPECT_TRUE(SetFastPath(FastPath::Sse2));
+    EXPECT_EQ(ActiveFastPath(), FastPath::Sse2);
+    EXPECT_TRUE(SetFastPath(FastPath::Auto));
+    EXPECT_NE(ActiveFastPath(), FastPath::Auto);
+    std::printf("fast engine: %s kernels, %d threads\n", FastPathName(ActiveFastPath()), FastEngineThreads());
+    // The fast engine is the default.
+    EXPECT_STREQ(FastPassEngine().name, "fast");
+}
+
+}  // namespace

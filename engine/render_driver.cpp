@@ -1,0 +1,110 @@
+#include "engine/render_driver.h"
+
+#include "engine/float_mode.h"
+#include "engine/pass_engine.h"
+#include "engine/render_setup.h"
+#include "host_interface/plugin_interface.h"
+
+int32_t InvocationCounter = 0;
+JHost* CurrentJHost = nullptr;
+int32_t PreviewResetRequest = 1;
+int32_t UndoStepFlag = 0;
+
+namespace {
+
+PreviewRenderer RegisteredPreview = nullptr;
+
+constexpr int32_t kFinalPollEvery = 32;
+
+int32_t PollHost(FilterRun& run, int32_t pass, int32_t row, void* context) {
+    FilterRecord& host = *static_cast<FilterRecord*>(context);
+    if (host.abortProc && host.abortProc()) return userCanceledErr;
+    if (host.progressProc) {
+        host.progressProc(FinalProgress(pass, run.passCount, row, run.height), run.height);
+    }
+    return 0;
+}
+
+int16_t RenderFinal(FilterRun& run) {
+    SettingsStore& store = *run.store;
+    if (!store.filterRecord) return noErr;
+    FilterRecord& host = *store.filterRecord;
+
+    UnpackRecord(run);
+    LimitSliderParameters(run.parameters);
+
+    run.bytesPerPixel = store.planes;
+    run.source = static_cast<const uint8_t*>(host.inData);
+    run.destination = static_cast<uint8_t*>(host.outData);
+    run.mask = host.haveMask ? static_cast<const uint8_t*>(host.maskData) : nullptr;
+    run.width = host.imageSize.h;
+    run.height = host.imageSize.v;
+    run.sourceStride = host.inRowBytes;
+    run.destinationStride = host.outRowBytes;
+    run.maskStride = host.maskRowBytes;
+    run.renderScale = store.renderScale;
+
+    // Refuse what would make the passes read or write outside their
+    // buffers, before any module state changes.
+    if (run.width > 0 && run.height > 0) {
+        if (run.bytesPerPixel < 3) return filterImageRefusedErr;
+        if (!run.source || !run.destination || (host.haveMask && !run.mask)) return memFullErr;
+        if (int64_t(run.width) * run.height > WorkBufferPixelCapacity()) return memFullErr;
+    }
+
+    PrepareRender(run);
+    return int16_t(RunPasses(run, kFinalPollEvery, PollHost, &host));
+}
+
+}  // namespace
+
+void SetPreviewRenderer(PreviewRenderer renderer) { RegisteredPreview = renderer; }
+
+int32_t FinalProgress(int32_t pass, int32_t passCount, int32_t row, int32_t height) {
+    const int64_t base = int64_t(height / 2) * pass / passCount;
+    return int32_t(base + (height - base) * row / height);
+}
+
+namespace {
+
+// The engine computes in its own floating-point mode; the polls, which call
+// back into the host or the dialog, run in the caller's.
+void RunBand(const PassEngine& engine, FilterRun& run, int32_t pass, int32_t rowBegin, int32_t rowEnd) {
+    const EngineFloatMode floatMode;
+    engine.runRows(run, pass, rowBegin, rowEnd);
+}
+
+int32_t RunAllPasses(const PassEngine& engine, FilterRun& run, int32_t pollEvery, RowPoll poll, void* context) {
+    const int32_t height = run.height;
+    for (int32_t pass = 0; pass < run.passCount; ++pass) {
+        run.currentPass = pass;
+        int32_t bandBegin = 0;
+        for (int32_t row = pollEvery - 1; row < height; row += pollEvery) {
+            RunBand(engine, run, pass, bandBegin, row);
+            const int32_t answer = poll(run, pass, row, context);
+            if (answer != 0) return answer;
+            bandBegin = row;
+        }
+        RunBand(engine, run, pass, bandBegin, height);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t RunPasses(FilterRun& run, int32_t pollEvery, RowPoll poll, void* context) {
+    const PassEngine& engine = CurrentPassEngine();
+    const int32_t answer = RunAllPasses(engine, run, pollEvery, poll, context);
+    if (engine.endRender) engine.endRender();
+    return answer;
+}
+
+int16_t RenderEffect(FilterRun& run) {
+    if (run.passCount < 1) run.passCount = 1;
+    if (!run.store) return noErr;
+    if (run.store->preview) {
+        if (!RegisteredPreview) return noErr;
+        return RegisteredPreview(run);
+    }
+    return RenderFinal(run);
+}

@@ -1,0 +1,61 @@
+#include "platform/win32_settings_registry.h"
+
+#include <windows.h>
+
+#include <vector>
+
+int32_t Win32SettingsRegistry::ReadValueAt(const char* subkey, int index, char* name,
+                                           int nameCapacity, uint8_t* data, int dataCapacity) {
+    HKEY key;
+    LONG status = RegOpenKeyExA(HKEY_CURRENT_USER, subkey, 0, KEY_READ, &key);
+    if (status != ERROR_SUCCESS) return status;
+    DWORD nameLength = DWORD(nameCapacity);
+    DWORD dataLength = DWORD(dataCapacity);
+    status = RegEnumValueA(key, DWORD(index), name, &nameLength, nullptr, nullptr, data, &dataLength);
+    RegCloseKey(key);
+    return status;
+}
+
+int32_t Win32SettingsRegistry::ReadValue(const char* subkey, const char* name, uint8_t* data,
+                                         int capacity, int* size) {
+    HKEY key;
+    LONG status = RegOpenKeyExA(HKEY_CURRENT_USER, subkey, 0, KEY_READ, &key);
+    if (status != ERROR_SUCCESS) return status;
+    DWORD length = 0;
+    status = RegQueryValueExA(key, name, nullptr, nullptr, nullptr, &length);
+    if (status == ERROR_SUCCESS) {
+        *size = int(length);
+        if (length > DWORD(capacity)) {
+            status = ERROR_MORE_DATA;
+        } else {
+            // Read into a scratch buffer so that a value that changed size
+            // in between cannot leave partial data behind.
+            std::vector<BYTE> buffer(length ? length : 1);
+            status = RegQueryValueExA(key, name, nullptr, nullptr, buffer.data(), &length);
+            if (status == ERROR_SUCCESS && length <= DWORD(capacity)) {
+                for (DWORD i = 0; i < length; ++i) data[i] = buffer[i];
+                *size = int(length);
+            } else if (status == ERROR_SUCCESS) {
+                status = ERROR_MORE_DATA;
+            }
+        }
+    }
+    RegCloseKey(key);
+    return status;
+}
+
+int32_t Win32SettingsRegistry::WriteBinaryValue(const char* subkey, const char* name,
+                                                const uint8_t* data, int size) {
+    HKEY key;
+    char emptyClass[] = "";
+    LONG status = RegCreateKeyExA(HKEY_CURRENT_USER, subkey, 0, emptyClass, REG_OPTION_NON_VOLATILE,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (status != ERROR_SUCCESS) return status;
+    status = RegSetValueExA(key, name, 0, REG_BINARY, data, DWORD(size));
+    RegCloseKey(key);
+    return status;
+}
+
+void Win32PresetMessages::ShowPresetError(const char* text) {
+    MessageBoxA(reinterpret_cast<HWND>(owner_), text, "Error", MB_OK | MB_ICONSTOP);
+}

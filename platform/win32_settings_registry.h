@@ -1,0 +1,26 @@
+// The preset store's view of HKEY_CURRENT_USER, and its error message box.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/settings_registry.h"
+
+class Win32SettingsRegistry : public SettingsRegistry {
+public:
+    int32_t ReadValueAt(const char* subkey, int index, char* name, int nameCapacity, uint8_t* data,
+                        int dataCapacity) override;
+    int32_t ReadValue(const char* subkey, const char* name, uint8_t* data, int capacity,
+                      int* size) override;
+    int32_t WriteBinaryValue(const char* subkey, const char* name, const uint8_t* data,
+                             int size) override;
+};
+
+// Message boxes owned by a given window (0: none).
+class Win32PresetMessages : public PresetMessages {
+public:
+    explicit Win32PresetMessages(intptr_t ownerWindow) : owner_(ownerWindow) {}
+    void ShowPresetError(const char* text) override;
+
+private:
+    intptr_t owner_;
+};

@@ -1,0 +1,40 @@
+// Where a run's settings come from and where they go: the host's scripting
+// record, "Last Used" and the stored presets in the registry.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/settings_record.h"
+#include "settings/settings_registry.h"
+
+constexpr char kLastUsedValueName[] = "Last Used";
+// Nine trailing blanks: the text as the filter has always shown it.
+constexpr char kNotValidPresetText[] = "Not Valid Preset         ";
+
+// Reads value number `position` (counted from 1) of the subkey with room for
+// `capacity` characters of name and `capacity` bytes of data. Returns the
+// system's code; walkers stop at the first non-zero one, so a value that does
+// not fit ends the walk at its position.
+int32_t RegistryValueOp(SettingsRegistry& registry, const char* subkey, int position, char* name,
+                        uint8_t* data, int capacity);
+
+// Loads the stored record at enumeration position `position` (from 0) into
+// the store when it validates (upgrading an older format), and refreshes the
+// run's parameters and the controls when the store has a run. A stored
+// record that fails validation is reported as "Not Valid Preset" and
+// changes nothing. Returns false when the position holds no stored record
+// (it then names a built-in preset or the save entry, which the dialog
+// handles).
+bool SelectStoredPreset(SettingsStore& store, SettingsRegistry& registry, PresetMessages& messages,
+                        int position);
+
+// The last step of building the store: fills its record and show-dialog flag
+// from the scripting record (which then also becomes "Last Used"), else
+// "Last Used", else the stored record at position 0, else the "Reset All
+// Settings" values with Preview on and Mode 0. Sets the render scale to 1.
+void LoadAtStart(SettingsStore& store, SettingsRegistry& registry, PresetMessages& messages);
+
+// After a successful run (the filter record's inRect emptied), seals the
+// record with UserFlag set, writes it as "Last Used" and hands its sixteen
+// integers to the host's descriptor. After any other run it does nothing.
+void SaveAtEnd(SettingsStore& store, SettingsRegistry& registry);
