@@ -197,7 +197,7 @@ OSErr PI_CALLBACK PutInteger(PIWriteDescriptor token, DescriptorKeyID key, int32
 // This host keeps integers only; other values are refused.
 template <typename... Args>
 OSErr PI_CALLBACK Unsupported(PIWriteDescriptor token, DescriptorKeyID, Args...) {
-    return LiveWriter(token, "a descriptor putter") ? paramErr : kDescriptorNotFound;
+    return LiveWriter(token, "a descriptor putter") ? OSErr(paramErr) : kDescriptorNotFound;
 }
 
 OSErr PI_CALLBACK CloseWrite(PIWriteDescriptor token, PIDescriptorHandle* newDescriptor) {
