@@ -283,9 +283,17 @@ bool LoadPicture(const std::string& path, Image& image, std::string& error) {
 
 bool LoadMask(const std::string& path, Image& mask, std::string& error) {
     auto toGrey = [](VImage image) {
-        image = image.autorot().colourspace(VIPS_INTERPRETATION_B_W);
-        if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
-        return image.bands() > 1 ? image.extract_band(0) : image;
+        image = image.autorot();
+        // Grey stays as stored (16 bits keep their high byte); colour is
+        // reduced to its luminance.
+        if (image.bands() >= 3) image = image.colourspace(VIPS_INTERPRETATION_B_W);
+        if (image.bands() > 1) image = image.extract_band(0);
+        if (image.format() == VIPS_FORMAT_USHORT) {
+            image = image.cast(VIPS_FORMAT_UCHAR, VImage::option()->set("shift", true));
+        } else if (image.format() != VIPS_FORMAT_UCHAR) {
+            image = image.cast(VIPS_FORMAT_UCHAR);
+        }
+        return image;
     };
     return Decode(path, "mask", toGrey, false, mask, error);
 }
