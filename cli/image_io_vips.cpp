@@ -96,7 +96,7 @@ bool IsDirectory(const std::string& path) {
 // Opens `path` with the loader its first bytes call for; nothing is decoded
 // yet. The name is passed as it is (libvips would otherwise read options
 // from a '[' in it).
-bool Open(const std::string& path, const char* what, VImage& image, std::string& error) {
+bool Open(const std::string& path, const char* what, VipsAccess access, VImage& image, std::string& error) {
     std::FILE* probe = std::fopen(path.c_str(), "rb");
     if (!probe || IsDirectory(path)) {
         const int code = probe ? EISDIR : errno;
@@ -106,7 +106,9 @@ bool Open(const std::string& path, const char* what, VImage& image, std::string&
     }
     std::fclose(probe);
     // Fail on damage rather than hand back a picture with grey rows.
-    auto options = [] { return VImage::option()->set("fail_on", int(VIPS_FAIL_ON_ERROR)); };
+    auto options = [access] {
+        return VImage::option()->set("fail_on", int(VIPS_FAIL_ON_ERROR))->set("access", int(access));
+    };
     try {
         VSource source = VSource::new_from_file(path.c_str());
         if (const char* loader = vips_foreign_find_load_source(source.get_source())) {
@@ -205,7 +207,15 @@ bool Decode(const std::string& path, const char* what, Convert convert, bool kee
             std::string& error) {
     if (!StartVips(error)) return false;
     VImage image;
-    if (!Open(path, what, image, error)) return false;
+    // Read top to bottom straight into the result, unless the picture is
+    // stored turned: then the rotation needs it whole.
+    if (!Open(path, what, VIPS_ACCESS_SEQUENTIAL, image, error)) return false;
+    int orientation = 1;
+    if (vips_image_get_int(image.get_image(), VIPS_META_ORIENTATION, &orientation) != 0) {
+        vips_error_clear();
+        orientation = 1;
+    }
+    if (orientation != 1 && !Open(path, what, VIPS_ACCESS_RANDOM, image, error)) return false;
     try {
         // Sides are checked on the file's own header: a picture the
         // conversion could not even describe is never built.
