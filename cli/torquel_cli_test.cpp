@@ -359,7 +359,10 @@ TEST_F(TorquelCli, BatchRendersEveryGoodPictureAndNamesTheBrokenOne) {
     EXPECT_EQ(r.code, kExitFailure);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
-    EXPECT_NE(r.err.find("torquel: '" + Path("in/b.png") + "' is not a readable image\n"), std::string::npos)
+    // A folder's pictures are named as the folder was given, joined with the
+    // system's separator.
+    const std::string broken = (dir_ / "in" / "b.png").string();
+    EXPECT_NE(r.err.find("torquel: '" + broken + "' is not a readable image\n"), std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("torquel: 1 of 4 pictures failed\n"), std::string::npos) << r.err;
 
@@ -392,7 +395,7 @@ TEST_F(TorquelCli, BatchOutputFormatAndOutputsThatWouldClash) {
     // Two inputs named alike: the second would overwrite the first's output.
     const RunResult clash = Run({"render", Path("a.png"), Path("sub/a.png"), "-o", Path("out"), "--format", "JPG"});
     EXPECT_EQ(clash.code, kExitFailure);
-    EXPECT_NE(clash.err.find("'" + Path("sub/a.png") + "': its output '" + Path("out/a.jpg") +
+    EXPECT_NE(clash.err.find("'" + Path("sub/a.png") + "': its output '" + (dir_ / "out" / "a.jpg").string() +
                              "' is already written for '" + Path("a.png") + "'"),
               std::string::npos)
         << clash.err;
