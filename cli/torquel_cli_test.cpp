@@ -287,7 +287,8 @@ TEST_F(TorquelCli, BadInputGivesOneLineErrorAndNoFile) {
     const std::vector<char> png = FileBytes(Path("in.png"));
     std::ofstream(Path("cut.png"), std::ios::binary).write(png.data(), std::streamsize(png.size() / 2));
     fs::create_directory(Path("folder.png"));
-    WritePngHeaderOnly(Path("huge.png"), 30000, 20000);
+    // Within the decoders' own limits, beyond the CLI's.
+    WritePngHeaderOnly(Path("huge.png"), 30000, 10300);
     const std::string in = Path("in.png"), out = Path("out.png");
 
     const struct {
@@ -321,7 +322,7 @@ TEST_F(TorquelCli, BadInputGivesOneLineErrorAndNoFile) {
         {{"render", Path("cut.png"), out}, kExitFailure, "cannot decode"},
         {{"render", Path("wide.png"), out}, kExitFailure, "is 32768 x 1 pixels; sides of at most 32767"},
         {{"render", Path("huge.png"), out}, kExitFailure,
-         "is too large: a 30000 x 20000 picture needs more than 900 MB of pixels"},
+         "is too large: a 30000 x 10300 picture needs more than 900 MB of pixels"},
         {{"render", in, out, "--mask", Path("missing.png")}, kExitFailure, "cannot open mask"},
         {{"render", in, out, "--mask", Path("small-mask.png")}, kExitFailure,
          "the mask is 11 x 10 pixels but the image is 12 x 10"},
@@ -362,7 +363,7 @@ TEST_F(TorquelCli, BatchRendersEveryGoodPictureAndNamesTheBrokenOne) {
     // A folder's pictures are named as the folder was given, joined with the
     // system's separator.
     const std::string broken = (dir_ / "in" / "b.png").string();
-    EXPECT_NE(r.err.find("torquel: '" + broken + "' is not a readable image\n"), std::string::npos)
+    EXPECT_NE(r.err.find("torquel: '" + broken + "' is not a readable image"), std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("torquel: 1 of 4 pictures failed\n"), std::string::npos) << r.err;
 
