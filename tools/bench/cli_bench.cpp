@@ -129,6 +129,7 @@ int RunCliBenchmark(const Image& sample, const CliBenchOptions& options) {
     std::stringstream sizes(options.sizes);
     std::string key;
     while (std::getline(sizes, key, ',')) {
+        if (key.empty()) continue;
         const Size* size = FindSize(key);
         if (!size) {
             std::fprintf(stderr, "torquel_bench: unknown size '%s' (2mp, 12mp)\n", key.c_str());
