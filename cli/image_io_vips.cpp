@@ -283,7 +283,7 @@ constexpr int kDefaultQuality = 90;
 
 const char* ImageLibraryName() { return "libvips"; }
 const char* ReadableFormats() {
-    return "JPEG, PNG, TIFF, WebP, HEIF/AVIF, GIF (first frame), PPM/PGM/PAM, BMP and whatever else libvips reads";
+    return "JPEG, PNG, TIFF, WebP, HEIF/AVIF, GIF (first frame), PPM/PAM, BMP, TGA, ...";
 }
 const char* WritableFormats() { return "PNG, JPEG, TIFF, WebP, HEIF/AVIF, GIF, PPM"; }
 

@@ -268,8 +268,8 @@ int RunTorquel(int argc, const char* const* argv, std::ostream& out, std::ostrea
     }
     switch (command.kind) {
     case CommandKind::Help:
-        out << UsageText() << "\nImage files (" << ImageLibraryName() << "): reads " << ReadableFormats()
-            << ";\nwrites " << WritableFormats() << ".\n";
+        out << UsageText() << "\nImage files (" << ImageLibraryName() << "):\n  reads   " << ReadableFormats()
+            << "\n  writes  " << WritableFormats() << " (by the output's extension)\n";
         return kExitSuccess;
     case CommandKind::Presets:
         return RunPresets(out);
