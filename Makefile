@@ -64,6 +64,14 @@ bench: $(NATIVE)/CMakeCache.txt
 	cmake --build $(NATIVE) --target torquel_bench -j $(JOBS)
 	$(NATIVE)/tools/bench/torquel_bench --sizes=$(BENCH_SIZES)
 
+# torquel render as a whole (decode, render, encode) for a 12-megapixel JPEG
+# and PNG, and a batch of 20 2-megapixel JPEGs, next to the engine's render
+# alone, with peak memory.
+.PHONY: bench-cli
+bench-cli: $(NATIVE)/CMakeCache.txt
+	cmake --build $(NATIVE) --target torquel_bench -j $(JOBS)
+	$(NATIVE)/tools/bench/torquel_bench --cli
+
 # The reference engine and every path of the fast engine side by side.
 .PHONY: bench-compare
 bench-compare: $(NATIVE)/CMakeCache.txt

@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -23,6 +24,16 @@ int TakeValue(const std::string& option, int argc, const char* const* argv, int&
     return 0;
 }
 
+// A whole number from `low` to `high`, or false.
+bool ParseBoundedInt(const std::string& text, int low, int high, int& value) {
+    if (text.empty() || text.size() > 4) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    value = std::atoi(text.c_str());
+    return value >= low && value <= high;
+}
+
 bool ParseRender(int argc, const char* const* argv, RenderCommand& render, std::string& error) {
     std::vector<std::string> files;
     bool optionsEnded = false;
@@ -43,7 +54,8 @@ bool ParseRender(int argc, const char* const* argv, RenderCommand& render, std::
         std::string value;
         int taken = 0;
         const char* option = nullptr;
-        for (const char* name : {"--preset", "--set", "--mask"}) {
+        for (const char* name : {"--preset", "--set", "--mask", "-o", "--output-dir", "--format", "--quality",
+                                 "--compression"}) {
             taken = TakeValue(name, argc, argv, i, value);
             if (taken != 0) {
                 option = name;
@@ -60,26 +72,58 @@ bool ParseRender(int argc, const char* const* argv, RenderCommand& render, std::
         }
         if (std::strcmp(option, "--set") == 0) {
             render.setLists.push_back(value);
+        } else if (std::strcmp(option, "--quality") == 0) {
+            if (!ParseBoundedInt(value, 1, 100, render.quality)) {
+                error = "--quality must be between 1 and 100";
+                return false;
+            }
+        } else if (std::strcmp(option, "--compression") == 0) {
+            if (!ParseBoundedInt(value, 0, 9, render.compression)) {
+                error = "--compression must be between 0 and 9";
+                return false;
+            }
         } else {
-            std::string& slot = std::strcmp(option, "--preset") == 0 ? render.preset : render.mask;
+            const bool folder = option[1] == 'o' || std::strcmp(option, "--output-dir") == 0;
+            std::string& slot = std::strcmp(option, "--preset") == 0 ? render.preset
+                                : std::strcmp(option, "--mask") == 0 ? render.mask
+                                : folder                              ? render.outputFolder
+                                                                      : render.format;
+            const std::string shown = folder ? "-o" : option;
             if (!slot.empty()) {
-                error = std::string(option) + " given twice";
+                error = shown + " given twice";
                 return false;
             }
             if (value.empty()) {
-                error = std::string(option) + " needs a value";
+                error = shown + " needs a value";
                 return false;
             }
             slot = value;
         }
     }
+    if (!render.format.empty()) {
+        if (render.outputFolder.empty()) {
+            error = "--format goes with -o DIR (a single output's format is its extension)";
+            return false;
+        }
+        if (render.format[0] != '.') render.format.insert(0, ".");
+        for (char& c : render.format) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    if (!render.outputFolder.empty()) {
+        if (files.empty()) {
+            error = "render -o DIR needs at least one input";
+            return false;
+        }
+        render.inputs = files;
+        return true;
+    }
     if (files.size() != 2) {
-        error = files.size() < 2 ? "render needs an input and an output file"
-                                 : "unexpected argument '" + files[2] + "'";
+        error = files.size() < 2 ? "render needs an input and an output file (or -o DIR)"
+                                 : "unexpected argument '" + files[2] + "' (several inputs need -o DIR)";
         return false;
     }
     render.input = files[0];
     render.output = files[1];
+    render.inputs = {files[0]};
     return true;
 }
 
@@ -117,13 +161,17 @@ bool ParseCommandLine(int argc, const char* const* argv, Command& command, std::
 }
 
 const char* UsageText() {
-    return "Usage: torquel render IN OUT [--preset NAME] [--set NAME=VALUE,...] [--mask MASK] [--quiet]\n"
+    return "Usage: torquel render IN OUT [options]\n"
+           "       torquel render IN... -o DIR [--format EXT] [options]\n"
            "       torquel presets\n"
            "       torquel --help\n"
            "\n"
-           "render   applies the torsion texture to IN (PNG, JPEG, BMP or TGA) and writes\n"
-           "         OUT as PNG, with the same bytes as the filter plug-in's final render.\n"
-           "         Greyscale is rendered as RGB; an alpha channel is kept unchanged.\n"
+           "render   applies the torsion texture to IN and writes OUT in the format its\n"
+           "         extension names, with the same pixels as the filter plug-in's final\n"
+           "         render. Greyscale is rendered as RGB; an alpha channel is kept.\n"
+           "         With -o DIR, every IN (a picture, or a folder of pictures) is\n"
+           "         rendered into DIR under its own name; a picture that fails is\n"
+           "         reported and the others are still rendered.\n"
            "presets  lists the built-in presets and their values.\n"
            "\n"
            "Options of render:\n"
@@ -134,6 +182,11 @@ const char* UsageText() {
            "                        Brightness, Saturation, Mix: 0..100; Mode: 0 or 2\n"
            "  --mask MASK           a grey picture of the same size: 255 applies the effect\n"
            "                        fully, 0 keeps the source\n"
+           "  -o, --output-dir DIR  render a batch into DIR (made if missing)\n"
+           "  --format EXT          with -o: write EXT files (jpg, png, ...) instead of\n"
+           "                        each input's own format\n"
+           "  --quality N           JPEG and WebP quality, 1..100 (default 90)\n"
+           "  --compression N       PNG compression level, 0..9 (default: fast)\n"
            "  --quiet               no progress bar\n"
            "\n"
            "Without --preset and --set the \"Reset All Settings\" values are used.\n";

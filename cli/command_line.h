@@ -7,8 +7,13 @@
 enum class CommandKind { Help, Render, Presets };
 
 struct RenderCommand {
-    std::string input;
-    std::string output;
+    std::string input;                // the single input; empty in a batch
+    std::string output;               // the single output; empty in a batch
+    std::vector<std::string> inputs;  // a batch (-o DIR): files and folders, in order
+    std::string outputFolder;         // -o DIR; empty: one input and one output
+    std::string format;               // --format: the batch outputs' extension with its dot
+    int quality = -1;                 // --quality 1..100; -1: the encoder's default
+    int compression = -1;             // --compression 0..9; -1: the encoder's default
     std::string mask;                 // empty: no mask
     std::string preset;               // empty: the "Reset All Settings" values
     std::vector<std::string> setLists;  // each "Name=Value,...", applied in order after the preset

@@ -1,9 +1,17 @@
-// Reading pictures for the renderer and writing its PNG output.
+// Reading pictures for the renderer and writing its output.
 //
 // Pictures come in as 8-bit interleaved RGB or RGBA: greyscale is expanded
 // to RGB and grey with alpha to RGBA, so the filter always sees three or four
 // planes. Masks come in as one byte per pixel. Nothing here throws: every
 // failure is a false result with a one-line reason in `error`.
+//
+// Two implementations share this interface, chosen at build time:
+//  - libvips (image_io_vips.cpp, the Linux CLI): every format libvips reads;
+//    pictures are turned upright by their EXIF orientation, ICC-tagged ones
+//    converted to sRGB, 16-bit and float ones reduced to 8 bits; the output
+//    format follows the file's extension and carries the input's metadata.
+//  - the built-in codecs (image_io_stb.cpp, the Windows build): PNG, JPEG,
+//    BMP and TGA in, PNG, JPEG, BMP and TGA out, pixels only.
 #pragma once
 
 #include <cstdint>
@@ -15,34 +23,67 @@
 // a pair of 16-bit values.
 constexpr int kMaxImageSide = 32767;
 
+// Pictures with more pixel bytes than this are refused from their header,
+// before any memory is spent on decoding them.
+constexpr int64_t kMaxPictureBytes = 900000000;
+
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 using PixelBuffer = std::unique_ptr<uint8_t[], FreeDeleter>;
+
+// What a file carried besides its pixels (EXIF, XMP, IPTC, colour profile,
+// resolution), kept by the implementation that read it and written on by
+// SavePicture. Empty for pictures made in memory.
+struct PictureMetadata;
+using MetadataHandle = std::shared_ptr<const PictureMetadata>;
 
 struct Image {
     int width = 0;
     int height = 0;
     int channels = 0;  // 3 or 4 for pictures, 1 for masks
     PixelBuffer pixels;
+    MetadataHandle metadata;
 
     size_t RowBytes() const { return size_t(width) * size_t(channels); }
     size_t ByteCount() const { return RowBytes() * size_t(height); }
 };
 
-// Reads a PNG, JPEG, BMP or TGA file as RGB or RGBA. Pictures too large to
-// write back as PNG are refused before they are decoded.
+// Encoder settings; -1 leaves the implementation's default.
+struct SaveOptions {
+    int quality = -1;      // JPEG and WebP, 1..100 (default 90)
+    int compression = -1;  // PNG, the zlib level 0..9 (default chosen for speed)
+};
+
+// "libvips" or "built-in"; and the formats read and written, for --help.
+const char* ImageLibraryName();
+const char* ReadableFormats();
+const char* WritableFormats();
+
+// Reads a picture file as RGB or RGBA, upright and in sRGB where the
+// implementation can tell. Pictures beyond the limits above are refused
+// before they are decoded.
 bool LoadPicture(const std::string& path, Image& image, std::string& error);
 
-// Reads a selection mask: any supported file, reduced to one grey byte per
+// Reads a selection mask: any readable file, reduced to one grey byte per
 // pixel (255 fully selected); colour masks are converted to luminance.
 bool LoadMask(const std::string& path, Image& mask, std::string& error);
 
-// The PNG encoder keeps the whole file in memory with 32-bit sizes; larger
-// pictures than this are refused before any work is done.
-constexpr int64_t kMaxPngPixelBytes = 900000000;
-bool CheckPngEncodable(int width, int height, int channels, std::string& error);
+// True when pictures can be written in the format named by `extension`
+// (".png", ".JPG", ...).
+bool CanWriteExtension(const std::string& extension);
 
-// Encodes the image as PNG into a new file beside `path` and renames it into
-// place, so `path` is either untouched or completely written.
-bool SavePng(const std::string& path, const Image& image, std::string& error);
+// The lower-cased extension of `path` with its dot, or "" when it has none.
+std::string PathExtension(const std::string& path);
+
+bool CheckPictureSize(int width, int height, int channels, std::string& error);
+
+// Encodes the image in the format of the extension of `path` into a new file
+// beside it and renames that into place, so `path` is either untouched or
+// completely written.
+bool SavePicture(const std::string& path, const Image& image, const SaveOptions& options,
+                 std::string& error);
+
+inline bool SavePng(const std::string& path, const Image& image, std::string& error) {
+    return SavePicture(path, image, SaveOptions{}, error);
+}

@@ -1,9 +1,14 @@
 #include "cli/torquel_cli.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <future>
 #include <iomanip>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "cli/image_io.h"
@@ -11,6 +16,8 @@
 #include "cli/render_image.h"
 #include "cli/render_settings.h"
 #include "settings/builtin_presets.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,38 +42,198 @@ bool ChooseValues(const RenderCommand& command, int32_t values[kParameterCount],
     return true;
 }
 
+// One picture of a render command: where it comes from and goes to, or
+// why it cannot be rendered at all.
+struct Job {
+    std::string input;
+    std::string output;
+    std::string problem;
+};
+
+// Extensions of the files a folder given as input contributes; anything
+// else there (sidecars, notes) is left alone.
+bool LooksLikePicture(const std::string& extension) {
+    static const char* const kPictureExtensions[] = {".jpg",  ".jpeg", ".jpe", ".png", ".tif", ".tiff", ".webp",
+                                                     ".heic", ".heif", ".avif", ".gif", ".bmp", ".tga",  ".ppm",
+                                                     ".pgm",  ".pbm",  ".pnm",  ".pam", ".jxl", ".jp2"};
+    for (const char* e : kPictureExtensions) {
+        if (extension == e) return true;
+    }
+    return false;
+}
+
+// The batch's jobs: each file as given, each folder's pictures by name.
+bool ListJobs(const RenderCommand& command, std::vector<Job>& jobs, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(command.outputFolder, ec);
+    if (!fs::is_directory(command.outputFolder)) {
+        error = "cannot use '" + command.outputFolder + "' as the output folder" +
+                (ec ? ": " + ec.message() : std::string(": it is not a folder"));
+        return false;
+    }
+    std::vector<std::string> inputs;
+    for (const std::string& input : command.inputs) {
+        if (!fs::is_directory(input, ec)) {
+            inputs.push_back(input);
+            continue;
+        }
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(input, ec)) {
+            if (entry.is_regular_file(ec) && LooksLikePicture(PathExtension(entry.path().string())))
+                found.push_back(entry.path().string());
+        }
+        if (ec) {
+            error = "cannot list '" + input + "': " + ec.message();
+            return false;
+        }
+        std::sort(found.begin(), found.end());
+        inputs.insert(inputs.end(), found.begin(), found.end());
+    }
+    if (inputs.empty()) {
+        error = "no pictures to render in " + command.inputs.front();
+        return false;
+    }
+
+    std::map<std::string, std::string> claimed;  // output -> the input that writes it
+    for (const std::string& input : inputs) {
+        Job job{input, "", ""};
+        const fs::path in(input);
+        const std::string extension = command.format.empty() ? PathExtension(input) : command.format;
+        if (extension.empty()) {
+            job.problem = "it has no extension to name the output's format; give --format";
+        } else if (!CanWriteExtension(extension)) {
+            job.problem = "cannot write " + extension + " files; give --format (" + WritableFormats() + ")";
+        } else {
+            job.output = (fs::path(command.outputFolder) / in.stem()).string() + extension;
+            auto previous = claimed.find(job.output);
+            if (previous != claimed.end()) {
+                job.problem = "its output '" + job.output + "' is already written for '" + previous->second + "'";
+            } else if (fs::exists(job.output, ec) && fs::equivalent(job.output, input, ec)) {
+                job.problem = "its output would replace the input itself; choose another folder";
+            } else {
+                claimed.emplace(job.output, input);
+            }
+        }
+        jobs.push_back(job);
+    }
+    return true;
+}
+
+struct LoadedPicture {
+    bool ok = false;
+    Image picture;
+    std::string error;
+};
+
+LoadedPicture LoadJob(const Job& job, const Image* mask) {
+    LoadedPicture loaded;
+    if (!job.problem.empty()) {
+        loaded.error = job.problem;
+        return loaded;
+    }
+    if (!LoadPicture(job.input, loaded.picture, loaded.error)) return loaded;
+    if (mask && (mask->width != loaded.picture.width || mask->height != loaded.picture.height)) {
+        loaded.error = "the mask is " + std::to_string(mask->width) + " x " + std::to_string(mask->height) +
+                       " pixels but the image is " + std::to_string(loaded.picture.width) + " x " +
+                       std::to_string(loaded.picture.height);
+        loaded.picture = Image{};
+        return loaded;
+    }
+    loaded.ok = true;
+    return loaded;
+}
+
+// Renders every job in order. The next picture is decoded and the previous
+// result encoded while the current one renders, so the engine, which uses
+// every core for one picture, does not wait for the codecs.
+int RunJobs(const std::vector<Job>& jobs, const Image* mask, const int32_t values[kParameterCount],
+            const SaveOptions& saveOptions, bool batch, std::ostream& err, bool showProgress) {
+    std::unique_ptr<ProgressBar> bar;
+    if (showProgress) bar = std::make_unique<ProgressBar>(err, kRenderPassCount, int(jobs.size()));
+    int failures = 0;
+    auto report = [&](const Job& job, const std::string& reason) {
+        ++failures;
+        if (bar) bar->Interrupt();
+        // A batch names the picture unless the reason already does.
+        if (batch && reason.find("'" + job.input + "'") == std::string::npos) {
+            Fail(err, "'" + job.input + "': " + reason);
+        } else {
+            Fail(err, reason);
+        }
+    };
+
+    struct Saving {
+        std::future<std::string> done;  // the error, empty on success
+        size_t index = 0;
+    } saving;
+    auto finishSaving = [&] {
+        if (!saving.done.valid()) return;
+        const std::string error = saving.done.get();
+        if (!error.empty()) report(jobs[saving.index], error);
+    };
+
+    std::future<LoadedPicture> next = std::async(std::launch::async, LoadJob, std::cref(jobs[0]), mask);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        LoadedPicture current = next.get();
+        if (i + 1 < jobs.size()) next = std::async(std::launch::async, LoadJob, std::cref(jobs[i + 1]), mask);
+        if (!current.ok) {
+            report(jobs[i], current.error);
+            continue;
+        }
+        if (bar) bar->BeginItem(int(i));
+        const ProgressSink progress = [&bar](int32_t done, int32_t total) {
+            if (bar) bar->Report(done, total);
+        };
+        auto rendered = std::make_shared<Image>();
+        std::string error;
+        if (RenderPicture(current.picture, mask, values, *rendered, progress, error) != 0) {
+            report(jobs[i], error);
+            continue;
+        }
+        rendered->metadata = current.picture.metadata;
+        current.picture = Image{};  // its memory goes back before the next decode finishes
+        finishSaving();
+        saving.index = i;
+        saving.done = std::async(std::launch::async, [rendered, &job = jobs[i], saveOptions] {
+            std::string saveError;
+            SavePicture(job.output, *rendered, saveOptions, saveError);
+            return saveError;
+        });
+    }
+    finishSaving();
+    if (bar) bar->Finish();
+    if (batch && failures > 0) {
+        Fail(err, std::to_string(failures) + " of " + std::to_string(jobs.size()) + " pictures failed");
+    }
+    return failures == 0 ? kExitSuccess : kExitFailure;
+}
+
 int RunRender(const RenderCommand& command, std::ostream& err, bool showProgress) {
     std::string error;
     // Settings first: a typo costs no decoding.
     int32_t values[kParameterCount];
     if (!ChooseValues(command, values, error)) return Fail(err, error, kExitUsage);
 
-    Image picture;
-    if (!LoadPicture(command.input, picture, error)) return Fail(err, error);
-    Image mask;
-    if (!command.mask.empty()) {
-        if (!LoadMask(command.mask, mask, error)) return Fail(err, error);
-        if (mask.width != picture.width || mask.height != picture.height) {
-            return Fail(err, "the mask is " + std::to_string(mask.width) + " x " +
-                                 std::to_string(mask.height) + " pixels but the image is " +
-                                 std::to_string(picture.width) + " x " +
-                                 std::to_string(picture.height));
+    const bool batch = !command.outputFolder.empty();
+    std::vector<Job> jobs;
+    if (batch) {
+        if (!ListJobs(command, jobs, error)) return Fail(err, error);
+    } else {
+        jobs.push_back({command.input, command.output, ""});
+        // A single output's format is known before anything is decoded.
+        if (!CanWriteExtension(PathExtension(command.output))) {
+            return Fail(err, "cannot write '" + command.output + "': unknown output format (use " +
+                                 WritableFormats() + ")");
         }
     }
 
-    std::unique_ptr<ProgressBar> bar;
-    if (showProgress) bar = std::make_unique<ProgressBar>(err, kRenderPassCount);
-    const ProgressSink progress = [&bar](int32_t done, int32_t total) {
-        if (bar) bar->Report(done, total);
-    };
-    Image rendered;
-    const int16_t status = RenderPicture(picture, command.mask.empty() ? nullptr : &mask, values,
-                                         rendered, progress, error);
-    if (bar) bar->Finish();
-    if (status != 0) return Fail(err, error);
+    Image mask;
+    if (!command.mask.empty() && !LoadMask(command.mask, mask, error)) return Fail(err, error);
 
-    if (!SavePng(command.output, rendered, error)) return Fail(err, error);
-    return kExitSuccess;
+    SaveOptions saveOptions;
+    saveOptions.quality = command.quality;
+    saveOptions.compression = command.compression;
+    return RunJobs(jobs, command.mask.empty() ? nullptr : &mask, values, saveOptions, batch, err, showProgress);
 }
 
 int RunPresets(std::ostream& out) {
@@ -101,7 +268,8 @@ int RunTorquel(int argc, const char* const* argv, std::ostream& out, std::ostrea
     }
     switch (command.kind) {
     case CommandKind::Help:
-        out << UsageText();
+        out << UsageText() << "\nImage files (" << ImageLibraryName() << "):\n  reads   " << ReadableFormats()
+            << "\n  writes  " << WritableFormats() << " (by the output's extension)\n";
         return kExitSuccess;
     case CommandKind::Presets:
         return RunPresets(out);

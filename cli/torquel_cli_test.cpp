@@ -1,5 +1,7 @@
 #include "cli/torquel_cli.h"
 
+#include "cli/image_io.h"
+
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -111,19 +113,36 @@ std::vector<uint8_t> DirectRender(const Picture& source, const int32_t values[kP
     return output;
 }
 
-// Just the headers of a 24-bit BMP of the given size, without its pixels.
-void WriteBmpHeader(const std::string& path, int32_t width, int32_t height) {
-    uint8_t header[54] = {'B', 'M'};
-    auto put32 = [&header](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) header[at + i] = uint8_t(v >> (8 * i));
+// A PNG that declares the given size but holds no pixels: enough for a
+// reader's header check, never decodable.
+void WritePngHeaderOnly(const std::string& path, uint32_t width, uint32_t height) {
+    auto crc32 = [](const std::vector<uint8_t>& bytes) {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (uint8_t b : bytes) {
+            crc ^= b;
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
     };
-    put32(10, 54);  // pixel data offset
-    put32(14, 40);  // info header size
-    put32(18, uint32_t(width));
-    put32(22, uint32_t(height));
-    header[26] = 1;   // planes
-    header[28] = 24;  // bits per pixel
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<char*>(header), sizeof header);
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto put32 = [](std::vector<uint8_t>& out, uint32_t v) {
+        for (int i = 3; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        std::vector<uint8_t> body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        put32(file, uint32_t(data.size()));
+        file.insert(file.end(), body.begin(), body.end());
+        put32(file, crc32(body));
+    };
+    std::vector<uint8_t> header;
+    put32(header, width);
+    put32(header, height);
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+    chunk("IHDR", header);
+    chunk("IDAT", {});
+    chunk("IEND", {});
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
 struct RunResult {
@@ -268,7 +287,8 @@ TEST_F(TorquelCli, BadInputGivesOneLineErrorAndNoFile) {
     const std::vector<char> png = FileBytes(Path("in.png"));
     std::ofstream(Path("cut.png"), std::ios::binary).write(png.data(), std::streamsize(png.size() / 2));
     fs::create_directory(Path("folder.png"));
-    WriteBmpHeader(Path("huge.bmp"), 30000, 20000);
+    // Within the decoders' own limits, beyond the CLI's.
+    WritePngHeaderOnly(Path("huge.png"), 30000, 10300);
     const std::string in = Path("in.png"), out = Path("out.png");
 
     const struct {
@@ -279,6 +299,12 @@ TEST_F(TorquelCli, BadInputGivesOneLineErrorAndNoFile) {
         {{}, kExitUsage, "no command given"},
         {{"paint"}, kExitUsage, "unknown command 'paint'"},
         {{"render", in}, kExitUsage, "needs an input and an output"},
+        {{"render", in, out, "--quality", "0"}, kExitUsage, "--quality must be between 1 and 100"},
+        {{"render", in, out, "--compression", "10"}, kExitUsage, "--compression must be between 0 and 9"},
+        {{"render", in, out, "--format", "jpg"}, kExitUsage, "--format goes with -o DIR"},
+        {{"render", "-o", Path("batch")}, kExitUsage, "needs at least one input"},
+        {{"render", in, out, "-o", "a", "--output-dir", "b"}, kExitUsage, "-o given twice"},
+        {{"render", in, Path("out.xyz")}, kExitFailure, "cannot write '" + Path("out.xyz") + "': unknown output format"},
         {{"render", in, out, "extra"}, kExitUsage, "unexpected argument 'extra'"},
         {{"render", in, out, "--fast"}, kExitUsage, "unknown option '--fast'"},
         {{"render", in, out, "--preset"}, kExitUsage, "--preset needs a value"},
@@ -292,11 +318,11 @@ TEST_F(TorquelCli, BadInputGivesOneLineErrorAndNoFile) {
         {{"render", in, out, "--set", "Mix:5"}, kExitUsage, "malformed --set item 'Mix:5'"},
         {{"presets", "all"}, kExitUsage, "presets takes no arguments"},
         {{"render", Path("missing.png"), out}, kExitFailure, "cannot open image"},
-        {{"render", Path("text.png"), out}, kExitFailure, "is not a readable PNG, JPEG, BMP or TGA image"},
+        {{"render", Path("text.png"), out}, kExitFailure, "is not a readable image"},
         {{"render", Path("cut.png"), out}, kExitFailure, "cannot decode"},
         {{"render", Path("wide.png"), out}, kExitFailure, "is 32768 x 1 pixels; sides of at most 32767"},
-        {{"render", Path("huge.bmp"), out}, kExitFailure,
-         "a 30000 x 20000 picture is too large to write as PNG"},
+        {{"render", Path("huge.png"), out}, kExitFailure,
+         "is too large: a 30000 x 10300 picture needs more than 900 MB of pixels"},
         {{"render", in, out, "--mask", Path("missing.png")}, kExitFailure, "cannot open mask"},
         {{"render", in, out, "--mask", Path("small-mask.png")}, kExitFailure,
          "the mask is 11 x 10 pixels but the image is 12 x 10"},
@@ -317,6 +343,80 @@ TEST_F(TorquelCli, BadInputGivesOneLineErrorAndNoFile) {
         EXPECT_EQ(Entries(), before);  // nothing written, no temporary left behind
         EXPECT_TRUE(fs::is_directory(Path("folder.png")));
     }
+}
+
+TEST_F(TorquelCli, BatchRendersEveryGoodPictureAndNamesTheBrokenOne) {
+    // Files and a folder, a broken picture in the middle, a note the folder
+    // also holds.
+    fs::create_directory(Path("in"));
+    const Picture x = MakePicture(11, 40, 3), a = MakePicture(13, 36, 3), c = MakePicture(9, 14, 4);
+    WritePng(Path("x.png"), x);
+    WritePng(Path("in/a.png"), a);
+    std::ofstream(Path("in/b.png")) << "not a picture\n";
+    WritePng(Path("in/c.png"), c);
+    std::ofstream(Path("in/notes.txt")) << "sidecar\n";
+
+    const RunResult r = Run({"render", Path("x.png"), Path("in"), "-o", Path("out"), "--preset", "Braided"});
+    EXPECT_EQ(r.code, kExitFailure);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    // A folder's pictures are named as the folder was given, joined with the
+    // system's separator.
+    const std::string broken = (dir_ / "in" / "b.png").string();
+    EXPECT_NE(r.err.find("torquel: '" + broken + "' is not a readable image"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("torquel: 1 of 4 pictures failed\n"), std::string::npos) << r.err;
+
+    std::vector<std::string> written;
+    for (const auto& e : fs::directory_iterator(Path("out"))) written.push_back(e.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"a.png", "c.png", "x.png"}));
+    // Decoding ahead and encoding behind change nothing of each render.
+    for (const auto& [name, source] : {std::pair<const char*, const Picture*>{"x.png", &x}, {"a.png", &a}, {"c.png", &c}}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(ReadPng(Path(std::string("out/") + name)).pixels ==
+                    DirectRender(*source, kBuiltinPresets[1].values, nullptr));
+    }
+
+    // All good: success, one bar for the whole batch (more than 31 rows each,
+    // so progress is reported).
+    const RunResult good = Run({"render", Path("x.png"), Path("in/a.png"), "-o", Path("out2")}, true);
+    EXPECT_EQ(good.code, 0) << good.err;
+    EXPECT_NE(good.err.find("rendering 1/2 ["), std::string::npos) << good.err;
+    EXPECT_NE(good.err.find("rendering 2/2 [########################################] 100%\n"), std::string::npos)
+        << good.err;
+}
+
+TEST_F(TorquelCli, BatchOutputFormatAndOutputsThatWouldClash) {
+    fs::create_directory(Path("sub"));
+    WritePng(Path("a.png"), MakePicture(10, 8, 3));
+    WritePng(Path("sub/a.png"), MakePicture(8, 10, 3));
+    const std::vector<char> original = FileBytes(Path("a.png"));
+
+    // Two inputs named alike: the second would overwrite the first's output.
+    const RunResult clash = Run({"render", Path("a.png"), Path("sub/a.png"), "-o", Path("out"), "--format", "JPG"});
+    EXPECT_EQ(clash.code, kExitFailure);
+    EXPECT_NE(clash.err.find("'" + Path("sub/a.png") + "': its output '" + (dir_ / "out" / "a.jpg").string() +
+                             "' is already written for '" + Path("a.png") + "'"),
+              std::string::npos)
+        << clash.err;
+    std::string error;
+    Image back;
+    ASSERT_TRUE(LoadPicture(Path("out/a.jpg"), back, error)) << error;
+    EXPECT_EQ(back.width, 10);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a.png", "out", "sub"}));
+
+    // An output folder that holds the input: the input is never replaced.
+    const RunResult self = Run({"render", Path("a.png"), "-o", dir_.string()});
+    EXPECT_EQ(self.code, kExitFailure);
+    EXPECT_NE(self.err.find("its output would replace the input itself"), std::string::npos) << self.err;
+    EXPECT_EQ(FileBytes(Path("a.png")), original);
+
+    // An input whose format cannot be written needs --format.
+    std::ofstream(Path("noext")) << "x";
+    const RunResult noExtension = Run({"render", Path("noext"), "-o", Path("out")});
+    EXPECT_NE(noExtension.err.find("has no extension to name the output's format; give --format"), std::string::npos)
+        << noExtension.err;
 }
 
 TEST_F(TorquelCli, ExistingOutputIsReplacedOnlyBySuccess) {

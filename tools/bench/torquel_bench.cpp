@@ -2,10 +2,12 @@
 // a render as the dialog's preview makes it.
 //
 //   torquel_bench [--sizes=2mp,12mp,dialog] [--engine=reference|fast|sse2|avx2|avx512] [benchmark flags]
+//   torquel_bench --cli [--sizes=2mp,12mp] [--batch=N] [--batch-size=2mp|12mp]
 //   torquel_bench --compare [--sizes=sample,2mp,12mp,dialog] [--paths=reference,sse2,avx2,avx512]
 //                 [--threads=N] [--repeats=N]
 //
-// The second form renders the same pictures with the reference and each
+// The second form times `torquel render` as a whole, file to file, next to
+// the engine's render alone (cli_bench.h). The third form renders the same pictures with the reference and each
 // path of the fast engine side by side (compare_paths.h).
 //
 // Every timed render starts from a freshly loaded engine, so the whole
@@ -29,6 +31,7 @@
 #include "engine/render_setup.h"
 #include "host_interface/plugin_interface.h"
 #include "settings/preset_record.h"
+#include "tools/bench/cli_bench.h"
 #include "tools/bench/compare_paths.h"
 #include "tools/bench/photo_source.h"
 
@@ -156,12 +159,20 @@ int main(int argc, char** argv) {
     bool sizesGiven = false;
     std::string sample = TORQUEL_SAMPLE_PHOTO;
     bool compare = false;
+    bool cli = false;
+    CliBenchOptions cliOptions;
     CompareOptions compareOptions;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--compare") {
             compare = true;
+        } else if (arg == "--cli") {
+            cli = true;
+        } else if (arg.rfind("--batch=", 0) == 0) {
+            cliOptions.batchCount = std::max(0, std::atoi(arg.c_str() + 8));
+        } else if (arg.rfind("--batch-size=", 0) == 0) {
+            cliOptions.batchSize = arg.substr(13);
         } else if (arg.rfind("--paths=", 0) == 0) {
             compareOptions.paths = arg.substr(8);
         } else if (arg.rfind("--threads=", 0) == 0) {
@@ -192,6 +203,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--help") {
             std::printf("usage: torquel_bench [--sizes=2mp,12mp,dialog] [--engine=reference|fast|sse2|avx2|avx512] "
                         "[--sample=PHOTO] [benchmark flags]\n"
+                        "       torquel_bench --cli [--sizes=2mp,12mp] [--batch=N] [--batch-size=2mp|12mp]\n"
                         "       torquel_bench --compare [--sizes=sample,2mp,12mp,dialog] "
                         "[--paths=reference,sse2,avx2,avx512] [--threads=N] [--repeats=N] [--sample=PHOTO]\n"
                         "default sizes: 2mp,dialog (compare: all four); 12mp takes minutes with the reference "
@@ -205,6 +217,11 @@ int main(int argc, char** argv) {
     if (!LoadPicture(sample, Sample, error)) {
         std::fprintf(stderr, "torquel_bench: %s\n", error.c_str());
         return 1;
+    }
+
+    if (cli) {
+        if (sizesGiven) cliOptions.sizes = sizes;
+        return RunCliBenchmark(Sample, cliOptions);
     }
 
     if (compare) {

@@ -226,7 +226,7 @@ protected:
     }
 };
 
-// --- The same bytes as the command-line renderer ---
+// --- The same pixels as the command-line renderer ---
 
 void ExpectSameAsReference(const std::string& output, const std::string& reference) {
     const std::string referencePath = std::string(TORQUEL_REFERENCE_DIR) + "/" + reference;
@@ -240,8 +240,9 @@ void ExpectSameAsReference(const std::string& output, const std::string& referen
     ASSERT_EQ(ours->channels, theirs->channels);
     size_t differing = 0;
     for (size_t i = 0; i < ours->pixels.size(); ++i) differing += ours->pixels[i] != theirs->pixels[i];
+    // Pixels, not files: torquel's PNG has its own encoder settings and
+    // carries the photo's metadata, the host writes bare pixels.
     EXPECT_EQ(differing, 0u) << "bytes differing from " << reference;
-    EXPECT_EQ(FileBytes(output), FileBytes(referencePath)) << "PNG files differ";
 }
 
 TEST_F(HostTest, BuiltinPresetRendersAsTheCommandLineDoes) {
