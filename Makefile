@@ -96,5 +96,12 @@ gallery: deps $(WIN64)/CMakeCache.txt
 	tools/with-display tools/wine-run $(WIN64)/tools/gallery/torquel-gallery.exe \
 	  Z:$(abspath samples/chelsea.png) Z:$(abspath out/gallery)
 
+# The command-line renderer and its manual page:
+#   make install PREFIX=/usr/local DESTDIR=/tmp/stage
+PREFIX ?= /usr/local
+.PHONY: install
+install: native
+	DESTDIR=$(DESTDIR) cmake --install $(NATIVE) --prefix $(PREFIX)
+
 clean:
 	rm -rf $(BUILD) out

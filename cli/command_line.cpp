@@ -55,7 +55,7 @@ bool ParseRender(int argc, const char* const* argv, RenderCommand& render, std::
         int taken = 0;
         const char* option = nullptr;
         for (const char* name : {"--preset", "--set", "--mask", "-o", "--output-dir", "--format", "--quality",
-                                 "--compression"}) {
+                                 "--compression", "--reg"}) {
             taken = TakeValue(name, argc, argv, i, value);
             if (taken != 0) {
                 option = name;
@@ -86,6 +86,7 @@ bool ParseRender(int argc, const char* const* argv, RenderCommand& render, std::
             const bool folder = option[1] == 'o' || std::strcmp(option, "--output-dir") == 0;
             std::string& slot = std::strcmp(option, "--preset") == 0 ? render.preset
                                 : std::strcmp(option, "--mask") == 0 ? render.mask
+                                : std::strcmp(option, "--reg") == 0  ? render.registryScript
                                 : folder                              ? render.outputFolder
                                                                       : render.format;
             const std::string shown = folder ? "-o" : option;
@@ -99,6 +100,10 @@ bool ParseRender(int argc, const char* const* argv, RenderCommand& render, std::
             }
             slot = value;
         }
+    }
+    if (!render.registryScript.empty() && render.preset.empty()) {
+        error = "--reg goes with --preset NAME (which of the script's presets)";
+        return false;
     }
     if (!render.format.empty()) {
         if (render.outputFolder.empty()) {
@@ -150,44 +155,19 @@ bool ParseCommandLine(int argc, const char* const* argv, Command& command, std::
     }
     if (name == "presets") {
         command.kind = CommandKind::Presets;
-        if (argc > 2) {
-            error = "presets takes no arguments";
+        if (argc == 2) return true;
+        int i = 2;
+        const int taken = TakeValue("--reg", argc, argv, i, command.presetsScript);
+        if (taken < 0 || (taken > 0 && command.presetsScript.empty())) {
+            error = "--reg needs a value";
+            return false;
+        }
+        if (taken == 0 || i + 1 != argc) {
+            error = "presets takes no arguments but --reg FILE";
             return false;
         }
         return true;
     }
     error = "unknown command '" + name + "'";
     return false;
-}
-
-const char* UsageText() {
-    return "Usage: torquel render IN OUT [options]\n"
-           "       torquel render IN... -o DIR [--format EXT] [options]\n"
-           "       torquel presets\n"
-           "       torquel --help\n"
-           "\n"
-           "render   applies the torsion texture to IN and writes OUT in the format its\n"
-           "         extension names, with the same pixels as the filter plug-in's final\n"
-           "         render. Greyscale is rendered as RGB; an alpha channel is kept.\n"
-           "         With -o DIR, every IN (a picture, or a folder of pictures) is\n"
-           "         rendered into DIR under its own name; a picture that fails is\n"
-           "         reported and the others are still rendered.\n"
-           "presets  lists the built-in presets and their values.\n"
-           "\n"
-           "Options of render:\n"
-           "  --preset NAME         start from a built-in preset, e.g. \"Torsion Field\"\n"
-           "                        (case, blanks, '_' and '-' do not matter)\n"
-           "  --set NAME=VALUE,...  set parameters by their dialog names, after the preset:\n"
-           "                        Sharpness, Line Width, Turbulence, Angle, Radius,\n"
-           "                        Brightness, Saturation, Mix: 0..100; Mode: 0 or 2\n"
-           "  --mask MASK           a grey picture of the same size: 255 applies the effect\n"
-           "                        fully, 0 keeps the source\n"
-           "  -o, --output-dir DIR  render a batch into DIR (made if missing)\n"
-           "  --format EXT          with -o: write EXT files (jpg, png, ...) instead of\n"
-           "                        each input's own format\n"
-           "  --quality N           JPEG and WebP quality, 1..100 (default 90)\n"
-           "  --compression N       PNG compression level, 0..9 (default: fast)\n"
-           "  --quiet               no progress bar\n"
-           "\n"
-           "Without --preset and --set the \"Reset All Settings\" values are used.\n";
 }

@@ -16,6 +16,7 @@ struct RenderCommand {
     int compression = -1;             // --compression 0..9; -1: the encoder's default
     std::string mask;                 // empty: no mask
     std::string preset;               // empty: the "Reset All Settings" values
+    std::string registryScript;       // --reg: the preset is one of this script's
     std::vector<std::string> setLists;  // each "Name=Value,...", applied in order after the preset
     bool quiet = false;
 };
@@ -23,11 +24,10 @@ struct RenderCommand {
 struct Command {
     CommandKind kind = CommandKind::Help;
     RenderCommand render;
+    std::string presetsScript;  // presets --reg FILE: list that script's presets
 };
 
 // Fills `command` from argv[1..]; on a usage error returns false with a
 // one-line reason in `error`.
 bool ParseCommandLine(int argc, const char* const* argv, Command& command, std::string& error);
 
-// The text of `torquel --help`.
-const char* UsageText();

@@ -15,6 +15,8 @@
 #include "cli/progress_bar.h"
 #include "cli/render_image.h"
 #include "cli/render_settings.h"
+#include "cli/script_presets.h"
+#include "cli/usage.h"
 #include "settings/builtin_presets.h"
 
 namespace fs = std::filesystem;
@@ -26,9 +28,20 @@ int Fail(std::ostream& err, const std::string& message, int code = kExitFailure)
     return code;
 }
 
-bool ChooseValues(const RenderCommand& command, int32_t values[kParameterCount], std::string& error) {
+// The ten values the command asks for. A wrong name or value is a usage
+// error; a script of presets that cannot be used is a failure.
+bool ChooseValues(const RenderCommand& command, int32_t values[kParameterCount], std::string& error,
+                  int& failure) {
     DefaultParameters(values);
-    if (!command.preset.empty()) {
+    failure = kExitUsage;
+    if (!command.registryScript.empty()) {
+        std::vector<ScriptPreset> presets;
+        failure = kExitFailure;
+        if (!ReadScriptPresets(command.registryScript, presets, error) ||
+            !FindScriptPreset(command.registryScript, presets, command.preset, values, error))
+            return false;
+        failure = kExitUsage;
+    } else if (!command.preset.empty()) {
         const int preset = FindBuiltinPreset(command.preset);
         if (preset < 0) {
             error = "unknown preset '" + command.preset + "'; presets are " + BuiltinPresetNameList();
@@ -212,7 +225,8 @@ int RunRender(const RenderCommand& command, std::ostream& err, bool showProgress
     std::string error;
     // Settings first: a typo costs no decoding.
     int32_t values[kParameterCount];
-    if (!ChooseValues(command, values, error)) return Fail(err, error, kExitUsage);
+    int failure = kExitUsage;
+    if (!ChooseValues(command, values, error, failure)) return Fail(err, error, failure);
 
     const bool batch = !command.outputFolder.empty();
     std::vector<Job> jobs;
@@ -236,23 +250,48 @@ int RunRender(const RenderCommand& command, std::ostream& err, bool showProgress
     return RunJobs(jobs, command.mask.empty() ? nullptr : &mask, values, saveOptions, batch, err, showProgress);
 }
 
-int RunPresets(std::ostream& out) {
-    // One column per parameter, headed by its dialog name.
-    int nameWidth = 4;
-    for (int i = 0; i < kBuiltinPresetCount; ++i)
-        nameWidth = std::max(nameWidth, int(BuiltinPresetDisplayName(i).size()));
-    out << std::left << std::setw(nameWidth) << "Name";
-    for (const ParameterInfo& p : kParameters)
-        out << "  " << (p.label[0] ? p.label : p.name);
+// One line per preset: its name, then its ten values under the dialog's
+// names; a preset whose record is not valid says so instead.
+void PrintPresetTable(const std::vector<std::string>& names, const std::vector<const int32_t*>& values,
+                      std::ostream& out) {
+    size_t nameWidth = 4;
+    for (const std::string& name : names) nameWidth = std::max(nameWidth, name.size());
+    out << std::left << std::setw(int(nameWidth)) << "Name";
+    for (const ParameterInfo& p : kParameters) out << "  " << (p.label[0] ? p.label : p.name);
     out << '\n';
-    for (int i = 0; i < kBuiltinPresetCount; ++i) {
-        out << std::left << std::setw(nameWidth) << BuiltinPresetDisplayName(i);
+    for (size_t i = 0; i < names.size(); ++i) {
+        out << std::left << std::setw(int(nameWidth)) << names[i];
+        if (!values[i]) {
+            out << "  (not a valid Torquel preset)\n";
+            continue;
+        }
         for (const ParameterInfo& p : kParameters) {
             const int column = int(std::string(p.label[0] ? p.label : p.name).size());
-            out << "  " << std::right << std::setw(column) << kBuiltinPresets[i].values[p.index];
+            out << "  " << std::right << std::setw(column) << values[i][p.index];
         }
         out << '\n';
     }
+}
+
+int RunPresets(const std::string& script, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> names;
+    std::vector<const int32_t*> values;
+    if (script.empty()) {
+        for (int i = 0; i < kBuiltinPresetCount; ++i) {
+            names.push_back(BuiltinPresetDisplayName(i));
+            values.push_back(kBuiltinPresets[i].values);
+        }
+        PrintPresetTable(names, values, out);
+        return kExitSuccess;
+    }
+    std::vector<ScriptPreset> presets;
+    std::string error;
+    if (!ReadScriptPresets(script, presets, error)) return Fail(err, error);
+    for (const ScriptPreset& preset : presets) {
+        names.push_back(preset.name);
+        values.push_back(preset.valid ? preset.values : nullptr);
+    }
+    PrintPresetTable(names, values, out);
     return kExitSuccess;
 }
 
@@ -272,7 +311,7 @@ int RunTorquel(int argc, const char* const* argv, std::ostream& out, std::ostrea
             << "\n  writes  " << WritableFormats() << " (by the output's extension)\n";
         return kExitSuccess;
     case CommandKind::Presets:
-        return RunPresets(out);
+        return RunPresets(command.presetsScript, out, err);
     case CommandKind::Render:
         return RunRender(command.render, err, errIsTerminal && !command.render.quiet);
     }

@@ -1,4 +1,6 @@
 #include "cli/torquel_cli.h"
+#include "settings/registry_script.h"
+#include "cli/usage.h"
 
 #include "cli/image_io.h"
 
@@ -461,6 +463,113 @@ TEST_F(TorquelCli, HelpAndPresetTable) {
     std::vector<int> numbers(kParameterCount);
     for (int& n : numbers) row >> n;
     EXPECT_EQ(numbers, std::vector<int>(kBuiltinPresets[6].values, kBuiltinPresets[6].values + kParameterCount));
+}
+
+// Presets exported from the plug-in's dialog: a script as the export writes
+// it, with a preset saved from Torsion Field, a damaged one and one from the
+// earlier format, which had no Mix.
+class ScriptPresets : public TorquelCli {
+protected:
+    void SetUp() override {
+        TorquelCli::SetUp();
+        uint8_t look[kRecordLength];
+        BuiltinPresetRecord(6, look);  // Torsion Field
+        SealRecord(look, true);
+        uint8_t damaged[kRecordLength];
+        std::copy(look, look + kRecordLength, damaged);
+        damaged[9] ^= 1;
+        uint8_t earlier[kRecordLength];
+        BuiltinPresetRecord(1, earlier);  // Braided, Mix 100
+        WriteRecordBits(earlier, kMixBitPosition, 7, 30);
+        SealRecord(earlier, false, kProductCode, 1);
+        auto bytes = [](const uint8_t* r) { return std::vector<uint8_t>(r, r + kRecordLength); };
+        script_ = Path("presets.reg");
+        std::ofstream(script_, std::ios::binary)
+            << RegistryScriptText(kSettingsSubkey,
+                                  {{"My \"Look\"", bytes(look)}, {"Broken", bytes(damaged)}, {"Old", bytes(earlier)}});
+        WritePng(Path("in.png"), MakePicture(37, 23, 3));
+    }
+    std::string script_;
+};
+
+TEST_F(ScriptPresets, RenderWithAnExportedPresetAsWithTheSameSettings) {
+    ASSERT_EQ(Run({"render", Path("in.png"), Path("reg.png"), "--reg", script_, "--preset", "my \"look\""}).code, 0);
+    ASSERT_EQ(Run({"render", Path("in.png"), Path("builtin.png"), "--preset", "Torsion Field"}).code, 0);
+    ASSERT_EQ(Run({"render", Path("in.png"), Path("old.png"), "--reg", script_, "--preset", "Old"}).code, 0);
+    ASSERT_EQ(Run({"render", Path("in.png"), Path("braided.png"), "--preset", "Braided"}).code, 0);
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read(Path("reg.png")), read(Path("builtin.png")));
+    EXPECT_EQ(read(Path("old.png")), read(Path("braided.png"))) << "the earlier format is upgraded to Mix 100";
+}
+
+TEST_F(ScriptPresets, ListsTheScriptsPresetsAndMarksTheDamagedOne) {
+    const RunResult r = Run({"presets", "--reg", script_});
+    EXPECT_EQ(r.code, 0) << r.err;
+    auto row = [&](const std::string& name) {
+        const size_t at = r.out.find("\n" + name + " ");
+        return at == std::string::npos ? std::string() : r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+    };
+    std::istringstream look(row("My \"Look\"").substr(std::strlen("My \"Look\"")));
+    std::vector<int> numbers(kParameterCount);
+    for (int& n : numbers) look >> n;
+    EXPECT_EQ(numbers, std::vector<int>(kBuiltinPresets[6].values, kBuiltinPresets[6].values + kParameterCount));
+    EXPECT_NE(row("Broken").find("(not a valid Torquel preset)"), std::string::npos) << r.out;
+    std::istringstream old(row("Old").substr(3));
+    for (int& n : numbers) old >> n;
+    EXPECT_EQ(numbers[Mix], 100) << "the earlier format is upgraded to Mix 100";
+}
+
+TEST_F(ScriptPresets, UnusableScriptsGiveOneLineErrorsAndNoFile) {
+    std::ofstream(Path("bad.reg")) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora\\torquel]\n\"x\"=hex:0g\n";
+    std::ofstream(Path("other.reg")) << "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=hex:01\n";
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string error;
+    };
+    const std::string in = Path("in.png"), out = Path("out.png");
+    const Case cases[] = {
+        {{"render", in, out, "--reg", Path("bad.reg"), "--preset", "x"}, kExitFailure,
+         Path("bad.reg") + ": line 4: a byte that is not two hexadecimal digits"},
+        {{"render", in, out, "--reg", script_, "--preset", "Broken"}, kExitFailure,
+         script_ + ": line 7: 'Broken' is not a valid Torquel preset"},
+        {{"render", in, out, "--reg", script_, "--preset", "Torsion Field"}, kExitFailure,
+         script_ + ": no preset 'Torsion Field'; it holds My \"Look\", Broken, Old"},
+        {{"render", in, out, "--reg", Path("other.reg"), "--preset", "x"}, kExitFailure,
+         Path("other.reg") + ": no preset 'x' (the file holds no Torquel presets)"},
+        {{"render", in, out, "--reg", Path("missing.reg"), "--preset", "x"}, kExitFailure,
+         "cannot read '" + Path("missing.reg") + "'"},
+        {{"render", in, out, "--reg", script_}, kExitUsage,
+         "--reg goes with --preset NAME (which of the script's presets) (see torquel --help)"},
+        {{"presets", "--reg", Path("bad.reg")}, kExitFailure,
+         Path("bad.reg") + ": line 4: a byte that is not two hexadecimal digits"},
+        {{"presets", "--reg"}, kExitUsage, "--reg needs a value (see torquel --help)"},
+        {{"presets", "extra"}, kExitUsage, "presets takes no arguments but --reg FILE (see torquel --help)"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = Run(c.args);
+        EXPECT_EQ(r.code, c.code) << c.error;
+        EXPECT_EQ(r.err, "torquel: " + c.error + "\n");
+        EXPECT_FALSE(fs::exists(out)) << c.error;
+    }
+}
+
+TEST_F(TorquelCli, HelpAndManualPageShowEveryOption) {
+    const std::string help = Run({"--help"}).out;
+    const std::string manual = ManualPage();
+    for (const char* option : {"--preset", "--reg", "--set", "--mask", "--output-dir", "--format", "--quality",
+                               "--compression", "--quiet"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+        std::string escaped;
+        for (const char* c = option; *c; ++c) escaped += *c == '-' ? std::string("\\-") : std::string(1, *c);
+        EXPECT_NE(manual.find(escaped), std::string::npos) << option;
+    }
+    for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH EXIT STATUS",
+                                ".SH EXAMPLES", ".SH FILES"})
+        EXPECT_NE(manual.find(section), std::string::npos) << section;
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+// What `torquel --help` says and what `man torquel` says, made from one
+// table of commands and options so that the two cannot drift apart.
+#pragma once
+
+#include <string>
+
+// The text of `torquel --help`, without the image formats (those depend on
+// the build's image library and are added by the caller).
+const std::string& UsageText();
+
+// The manual page torquel(1) in man(7) format.
+std::string ManualPage();
