@@ -63,13 +63,13 @@ TEST(DirectionAnalysis, UniformImage) {
     }
 }
 
-// A kernel small enough to work through by hand: 8 directions on a 9 x 9
-// picture, ring 0 (weight 1) at the pixel itself and ring 1 (weight 2) two
-// pixels out, along (row, column) steps
+// A kernel small enough to work through by hand: 8 directions on a picture
+// of 11 columns and 9 rows, ring 0 (weight 1) at the pixel itself and ring 1
+// (weight 2) two pixels out, along (row, column) steps
 //   j: 0      1      2      3      4      5       6       7
 //      (0,2)  (1,2)  (2,2)  (2,1)  (2,0)  (2,-1)  (2,-2)  (1,-2)
-// N is 3, so rows and columns 3..5 are interior.
-constexpr int32_t kHandSize = 9;
+// N is 3, so rows 3..5 and columns 3..7 are interior.
+constexpr int32_t kHandWidth = 11, kHandHeight = 9;
 constexpr int32_t kHandSteps[8][2] = {{0, 2}, {1, 2}, {2, 2}, {2, 1}, {2, 0}, {2, -1}, {2, -2}, {1, -2}};
 
 // Luma(row, col) feeds both luminance shares. The colour of pixel (r, c) is
@@ -79,7 +79,8 @@ void HandKernelPicture(bool inverted, Luma luma) {
     FreshEngine(0);
     Kernel.directionCount = 8;
     Kernel.ringCount = 3;
-    Kernel.width = Kernel.height = kHandSize;
+    Kernel.width = kHandWidth;
+    Kernel.height = kHandHeight;
     Kernel.inverted = inverted ? 1 : 0;
     Kernel.ringWeight[0] = 1;
     Kernel.ringWeight[1] = 2;
@@ -87,13 +88,13 @@ void HandKernelPicture(bool inverted, Luma luma) {
         Kernel.rowOffset[j] = Kernel.columnOffset[j] = Kernel.sampleOffset[j] = 0;
         Kernel.rowOffset[8 + j] = kHandSteps[j][0];
         Kernel.columnOffset[8 + j] = kHandSteps[j][1];
-        Kernel.sampleOffset[8 + j] = kHandSteps[j][0] * kHandSize + kHandSteps[j][1];
+        Kernel.sampleOffset[8 + j] = kHandSteps[j][0] * kHandWidth + kHandSteps[j][1];
     }
     Kernel.entryCount = 16;
-    ASSERT_TRUE(AllocateWorkBuffers(kHandSize * kHandSize));
-    for (int32_t r = 0; r < kHandSize; ++r) {
-        for (int32_t c = 0; c < kHandSize; ++c) {
-            const int32_t idx = r * kHandSize + c;
+    ASSERT_TRUE(AllocateWorkBuffers(kHandWidth * kHandHeight));
+    for (int32_t r = 0; r < kHandHeight; ++r) {
+        for (int32_t c = 0; c < kHandWidth; ++c) {
+            const int32_t idx = r * kHandWidth + c;
             PlusLumaBuffer[idx] = MinusLumaBuffer[idx] = int16_t(luma(r, c));
             ColourBuffer[idx * 3 + 0] = int16_t(100 * r * r);
             ColourBuffer[idx * 3 + 1] = int16_t(100 * c * c);
@@ -168,10 +169,15 @@ TEST(DirectionAnalysis, BorderSamplesAreClampedIntoThePicture) {
         // (-2, 1) becomes (0, 1): 2 * ((400, 0, 0) + (0, 100, 0)).
         {0, 0, 5, {800 / 3 / 2, 200 / 3 / 2, 0}},
         // (8, 7), j6 (2, -2): forward (10, 5) becomes (8, 5), backward
-        // (6, 9) becomes (6, 8). Ring 0: 2 * (6400, 4900, 5600).
+        // (6, 9) stays. Ring 0: 2 * (6400, 4900, 5600).
         {8, 7, 6,
-         {(12800 + 2 * (6400 + 3600)) / 3 / 2, (9800 + 2 * (2500 + 6400)) / 3 / 2,
-          (11200 + 2 * (4000 + 4800)) / 3 / 2}},
+         {(12800 + 2 * (6400 + 3600)) / 3 / 2, (9800 + 2 * (2500 + 8100)) / 3 / 2,
+          (11200 + 2 * (4000 + 5400)) / 3 / 2}},
+        // (4, 10), j0 (0, 2): forward (4, 12) becomes (4, 10), backward
+        // (4, 8). Ring 0: 2 * (1600, 10000, 4000).
+        {4, 10, 0,
+         {(3200 + 2 * (1600 + 1600)) / 3 / 2, (20000 + 2 * (10000 + 6400)) / 3 / 2,
+          (8000 + 2 * (4000 + 3200)) / 3 / 2}},
         // (4, 1), j0 (0, 2): forward (4, 3), backward (4, -1) becomes (4, 0).
         // Ring 0: 2 * (1600, 100, 400).
         {4, 1, 0, {(3200 + 2 * (1600 + 1600)) / 3 / 2, (200 + 2 * (900 + 0)) / 3 / 2, (800 + 2 * (1200 + 0)) / 3 / 2}},
