@@ -1,4 +1,4 @@
-#include "toolkit/jelement_controls.h"
+#include "plugin/dialog/dialog_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 // Settings pushed into the dialog's sliders land within the sliders' range:
 // a stored record may hold up to 255 in a field, and the controls show what
 // they can. Parameters that name no element are skipped.
-TEST(JElementControls, PushedSettingsAreLimitedToEachSlidersRange) {
+TEST(DialogControls, PushedSettingsAreLimitedToEachSlidersRange) {
     TestSurface surface;
     JSlider* sliders[3];
     for (int i = 0; i < 3; ++i) {
@@ -24,7 +24,7 @@ TEST(JElementControls, PushedSettingsAreLimitedToEachSlidersRange) {
     InitSettingsStore(store, nullptr, kSettingsSubkey);
     FilterRun run;
     run.store = &store;
-    JElementControls controls(&surface.context);
+    DialogControls controls(&surface.context);
     store.controls = &controls;
     DefaultParameters(run.parameters);
     run.parameters[0] = 40;
