@@ -37,30 +37,37 @@ std::vector<uint8_t> Builtin(int index) {
 }
 
 // What the preset store relies on from the system: the codes for a name or
-// data that does not fit, a missing value, and the end of the values.
+// data that does not fit, a missing value, and the end of the values. Each
+// case holds one value, as the enumeration order is the system's.
 TEST_F(Win32Registry, ReportsWhatDoesNotFit) {
-    const std::string longName(70, 'n');
-    Write("Short", {1, 2, 3});
-    Write(longName, {4, 5});
-    Write("Big", std::vector<uint8_t>(65, 7));
-
-    char name[64];
-    uint8_t data[64];
     const struct {
-        int index, nameCapacity, dataCapacity;
+        const char* what;
+        std::string name;
+        size_t dataSize;
+        int nameCapacity, dataCapacity;
         int32_t result;
     } cases[] = {
-        {0, 64, 64, kRegistryOk},          {0, 5, 64, kRegistryMoreData},  // "Short" needs 6
-        {0, 6, 2, kRegistryMoreData},      {1, 64, 64, kRegistryMoreData},  // 70 characters
-        {2, 64, 64, kRegistryMoreData},    {3, 64, 64, kRegistryNoMoreItems},
+        {"fits", "Short", 3, 64, 64, kRegistryOk},
+        {"name one short of room", "Short", 3, 5, 64, kRegistryMoreData},  // "Short" needs 6
+        {"data one byte too long", "Short", 3, 6, 2, kRegistryMoreData},
+        {"name of 70 characters", std::string(70, 'n'), 2, 64, 64, kRegistryMoreData},
+        {"data of 65 bytes", "Big", 65, 64, 64, kRegistryMoreData},
     };
+    char name[64];
+    uint8_t data[64];
     for (const auto& c : cases) {
-        EXPECT_EQ(registry.ReadValueAt(kTestSubkey, c.index, name, c.nameCapacity, data, c.dataCapacity), c.result)
-            << "value " << c.index << ", room for " << c.nameCapacity << " and " << c.dataCapacity;
+        RegDeleteKeyA(HKEY_CURRENT_USER, kTestSubkey);
+        Write(c.name, std::vector<uint8_t>(c.dataSize, 7));
+        EXPECT_EQ(registry.ReadValueAt(kTestSubkey, 0, name, c.nameCapacity, data, c.dataCapacity), c.result)
+            << c.what;
+        EXPECT_EQ(registry.ReadValueAt(kTestSubkey, 1, name, 64, data, 64), kRegistryNoMoreItems) << c.what;
     }
+    RegDeleteKeyA(HKEY_CURRENT_USER, kTestSubkey);
+    Write("Short", {1, 2, 3});
     ASSERT_EQ(registry.ReadValueAt(kTestSubkey, 0, name, 64, data, 64), kRegistryOk);
     EXPECT_STREQ(name, "Short");
     EXPECT_EQ(data[2], 3);
+    Write("Big", std::vector<uint8_t>(65, 7));
 
     // A value longer than the room gives its length and leaves the room alone.
     std::memset(data, 0xEE, sizeof data);

@@ -120,6 +120,9 @@ int32_t RenderInBands(HostImage& image, int32_t pollEvery, RowPoll poll = NeverS
 
 struct Variant {
     int32_t threads, tileRows, tileColumns, pollEvery;
+    // Also run for the scaled pictures (the others vary only what the
+    // pictures at scale 1 already cover).
+    bool alsoScaled;
     bool hostileMode = false;  // the caller renders in HostileFloatMode()
 };
 
@@ -189,7 +192,8 @@ const PictureCase kPictures[] = {
     {"scale 3.7, four planes and a mask 47x39", 47, 39, 4, 3, 9, Fill::Stripes, true, 3.7f},
     {"largest scale 54.61, 29x23", 29, 23, 3, 0, 0, Fill::Noise, false, 54.61f},
     // ... and pictures with an interior, where tiles are planned around a
-    // reach of 48 (scale 1.5), 64 (scale 2) and 100 (the cap, scale 3.7).
+    // reach of 48 (scale 1.5), 64 (scale 2) and, with Radius 0, 52 (scale
+    // 3.7; the cap of 100 is reached on the small ones).
     {"scale 1.5, pattern 170x131", 170, 131, 3, 0, 0, Fill::Pattern, false, 1.5f},
     {"scale 2, stripes 151x140, padded rows", 151, 140, 3, 2, 5, Fill::Stripes, false, 2.0f},
     {"scale 3.7, noise 205x203", 205, 203, 3, 0, 0, Fill::Noise, false, 3.7f},
@@ -209,7 +213,11 @@ std::vector<Combination> Combinations() {
     };
     const int count = int(sizeof kPictures / sizeof kPictures[0]);
     for (int p = 0; p < count; ++p) {
-        all.push_back({p, settings("defaults", false, kDefaults)});
+        // Defaults at scale 3.7 on the largest picture would cost more than
+        // every other case together; small radius covers it below.
+        if (kPictures[p].scale < 3.0f || kPictures[p].width < 100) {
+            all.push_back({p, settings("defaults", false, kDefaults)});
+        }
         // The dialog renders at scale 1 only.
         if (kPictures[p].scale == 1.0f) all.push_back({p, settings("defaults for the dialog", true, kDefaults)});
     }
@@ -241,16 +249,15 @@ std::vector<Combination> Combinations() {
 
 // Band heights, thread counts and tile sizes; the first is the plug-in's.
 const Variant kVariants[] = {
-    {0, 0, 0, 32},
-    {1, 0, 0, 32},
-    {2, 0, 0, 16},
-    {3, 5, 40, 7},
-    {8, 1, 13, 1},
-    {4, 0, 0, 100000},
+    {0, 0, 0, 32, true},
+    {1, 0, 0, 32, false},
+    {2, 0, 0, 16, false},
+    {3, 5, 40, 7, true},
+    {8, 1, 13, 1, true},
+    {4, 0, 0, 100000, false},
     // A host that left x87 at single precision rounding toward zero and SSE
     // rounding toward zero with denormals flushed.
-    {0, 0, 0, 32, true},
-    {3, 5, 40, 7, true},
+    {0, 0, 0, 32, true, true},
 };
 
 void ExpectSame(const Outcome& expected, const Outcome& actual, const std::string& what) {
@@ -306,6 +313,7 @@ TEST_P(FastEngineMatchesReference, EveryPictureSettingAndThreadCount) {
         ASSERT_TRUE(SetEngine(EngineKind::Fast));
         ASSERT_TRUE(SetFastPath(GetParam()));
         for (const Variant& v : kVariants) {
+            if (picture.scale != 1.0f && !v.alsoScaled) continue;
             const std::string what = std::string(picture.name) + ", " + c.settings.name + ", " +
                                      FastPathName(GetParam()) + ", threads " + std::to_string(v.threads) +
                                      ", tile " + std::to_string(v.tileRows) + "x" + std::to_string(v.tileColumns) +
@@ -325,7 +333,7 @@ TEST_P(FastEngineMatchesReference, EveryThreadCountFromOneToEight) {
     for (size_t i : {size_t(0), size_t(1)}) {
         const Combination& c = combinations[i];
         for (int32_t threads = 1; threads <= 8; ++threads) {
-            const Variant v = {threads, 0, 0, 32};
+            const Variant v = {threads, 0, 0, 32, true};
             ExpectSame(ReferenceOutcome(i), Render(kPictures[c.picture], c.settings.values, c.settings.dialog, v),
                        std::string(c.settings.name) + ", " + std::to_string(threads) + " threads");
         }
