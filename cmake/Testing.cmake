@@ -1,7 +1,9 @@
-# torquel_add_gtest(NAME SOURCES ... LIBS ...)
+# torquel_add_gtest(NAME SOURCES ... LIBS ... [OWN_ENVIRONMENT])
 # A GoogleTest executable. Natively every test case is a CTest entry; in the
 # x86-64 Windows build the executable runs once under Wine; the x86 build
-# only compiles it.
+# only compiles it. A Windows test program gets a registry and a temporary
+# folder of its own (tools/testing/private_test_environment.cpp) unless it
+# says OWN_ENVIRONMENT.
 if(WIN32)
   # GoogleTest from Debian's sources, built with the cross compiler.
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
@@ -14,10 +16,13 @@ else()
 endif()
 
 function(torquel_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "OWN_ENVIRONMENT" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gtest)
   if(WIN32)
+    if(NOT T_OWN_ENVIRONMENT)
+      target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tools/testing/private_test_environment.cpp)
+    endif()
     if(NOT TORQUEL_NO_RUN_TESTS)
       add_test(NAME ${name} COMMAND ${name} --gtest_color=no
                WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -22,19 +22,46 @@ int RecordLength(const SettingsStore& store) {
     return std::clamp(store.recordLength, 0, kRecordBufferSize);
 }
 
-void DisposeDescriptor(FilterRecord& filterRecord, PIDescriptorHandle descriptor) {
-    if (descriptor && filterRecord.handleProcs && filterRecord.handleProcs->disposeProc)
-        filterRecord.handleProcs->disposeProc(descriptor);
+// The host's disposeProc, when it offers one.
+DisposePIHandleProc HostDisposeProc(const FilterRecord& filterRecord) {
+    const HandleProcs* procs = filterRecord.handleProcs;
+    if (!procs || !SuiteHas(procs, procs->numHandleProcs, 2, procs->disposeProc)) return nullptr;
+    return procs->disposeProc;
+}
+
+// The four reading procedures the record needs, or null.
+const ReadDescriptorProcs* UsableReadProcs(const PIDescriptorParameters& parameters) {
+    const ReadDescriptorProcs* procs = parameters.readDescriptorProcs;
+    if (!procs) return nullptr;
+    const int16_t count = procs->numReadDescriptorProcs;
+    if (!SuiteHas(procs, count, 1, procs->openReadDescriptorProc) ||
+        !SuiteHas(procs, count, 2, procs->closeReadDescriptorProc) ||
+        !SuiteHas(procs, count, 3, procs->getKeyProc) || !SuiteHas(procs, count, 4, procs->getIntegerProc))
+        return nullptr;
+    return procs;
+}
+
+// The three writing procedures the record needs, or null.
+const WriteDescriptorProcs* UsableWriteProcs(const PIDescriptorParameters& parameters) {
+    const WriteDescriptorProcs* procs = parameters.writeDescriptorProcs;
+    if (!procs) return nullptr;
+    const int16_t count = procs->numWriteDescriptorProcs;
+    if (!SuiteHas(procs, count, 1, procs->openWriteDescriptorProc) ||
+        !SuiteHas(procs, count, 2, procs->closeWriteDescriptorProc) ||
+        !SuiteHas(procs, count, 3, procs->putIntegerProc))
+        return nullptr;
+    return procs;
 }
 
 // Reads the sixteen integers of a replayed step; when they form a valid
 // record it becomes the candidate and "Last Used". The descriptor is
-// consumed either way.
+// consumed either way when the host lets the filter dispose of it; without
+// its disposeProc it stays with the host.
 void ReadScriptingRecord(SettingsStore& store, SettingsRegistry& registry, FilterRecord& filterRecord,
                          uint8_t* candidate) {
     PIDescriptorParameters& parameters = *filterRecord.descriptorParameters;
-    const ReadDescriptorProcs* procs = parameters.readDescriptorProcs;
-    if (!procs || !parameters.descriptor || !procs->openReadDescriptorProc) return;
+    const ReadDescriptorProcs* procs = UsableReadProcs(parameters);
+    if (!procs || !parameters.descriptor) return;
 
     DescriptorKeyID keys[kScriptingKeyListLength + 1];
     for (int k = 0; k < kScriptingKeyListLength; ++k) keys[k] = kScriptingKeyBase + uint32_t(k);
@@ -48,9 +75,9 @@ void ReadScriptingRecord(SettingsStore& store, SettingsRegistry& registry, Filte
         DescriptorKeyID key = 0;
         DescType type = 0;
         int32_t flags = 0;
-        if (!procs->getKeyProc || !procs->getKeyProc(token, &key, &type, &flags)) break;
+        if (!procs->getKeyProc(token, &key, &type, &flags)) break;
         int32_t value = 0;
-        if (!procs->getIntegerProc || procs->getIntegerProc(token, &value) != noErr) break;
+        if (procs->getIntegerProc(token, &value) != noErr) break;
         SetScriptingInteger(scripted, i, value);
     }
     if (RecordIsValid(scripted, store.productCode)) {
@@ -59,9 +86,11 @@ void ReadScriptingRecord(SettingsStore& store, SettingsRegistry& registry, Filte
         std::memcpy(candidate, scripted, kRecordBufferSize);
     }
 
-    if (procs->closeReadDescriptorProc) procs->closeReadDescriptorProc(token);
-    DisposeDescriptor(filterRecord, parameters.descriptor);
-    parameters.descriptor = nullptr;
+    procs->closeReadDescriptorProc(token);
+    if (DisposePIHandleProc dispose = HostDisposeProc(filterRecord)) {
+        dispose(parameters.descriptor);
+        parameters.descriptor = nullptr;
+    }
 }
 
 }  // namespace
@@ -125,15 +154,19 @@ void SaveAtEnd(SettingsStore& store, SettingsRegistry& registry) {
         registry.WriteBinaryValue(store.subkey, kLastUsedValueName, store.record, RecordLength(store));
 
     PIDescriptorParameters* parameters = filterRecord->descriptorParameters;
-    if (!parameters || !parameters->writeDescriptorProcs) return;
-    const WriteDescriptorProcs& procs = *parameters->writeDescriptorProcs;
-    if (!procs.openWriteDescriptorProc || !procs.putIntegerProc || !procs.closeWriteDescriptorProc) return;
-    PIWriteDescriptor token = procs.openWriteDescriptorProc();
+    if (!parameters) return;
+    const WriteDescriptorProcs* procs = UsableWriteProcs(*parameters);
+    if (!procs) return;
+    // A descriptor still in place that the filter cannot dispose of is left
+    // to the host rather than lost under the new one.
+    const DisposePIHandleProc dispose = HostDisposeProc(*filterRecord);
+    if (parameters->descriptor && !dispose) return;
+    PIWriteDescriptor token = procs->openWriteDescriptorProc();
     if (!token) return;
     for (int i = 0; i < RecordLength(store) / 4; ++i)
-        procs.putIntegerProc(token, kScriptingKeyBase + uint32_t(i), ScriptingInteger(store.record, i));
-    DisposeDescriptor(*filterRecord, parameters->descriptor);
+        procs->putIntegerProc(token, kScriptingKeyBase + uint32_t(i), ScriptingInteger(store.record, i));
+    if (parameters->descriptor) dispose(parameters->descriptor);
     parameters->descriptor = nullptr;
-    procs.closeWriteDescriptorProc(token, &parameters->descriptor);
+    procs->closeWriteDescriptorProc(token, &parameters->descriptor);
     parameters->recordInfo = plugInDialogDontDisplay;
 }

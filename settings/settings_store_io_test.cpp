@@ -100,11 +100,17 @@ class SettingsStoreIo : public ::testing::Test {
 protected:
     SettingsStoreIo() {
         FakeDescriptorHost::opens = FakeDescriptorHost::closes = FakeDescriptorHost::disposals = 0;
-        readProcs = {0, 4, FakeDescriptorHost::OpenRead, FakeDescriptorHost::CloseRead,
-                     FakeDescriptorHost::GetKey, FakeDescriptorHost::GetInteger};
-        writeProcs = {0, 3, FakeDescriptorHost::OpenWrite, FakeDescriptorHost::CloseWrite,
-                      FakeDescriptorHost::PutInteger};
-        handleProcs = {0, 1, FakeDescriptorHost::Dispose};
+        readProcs.numReadDescriptorProcs = kCurrentReadDescriptorProcsCount;
+        readProcs.openReadDescriptorProc = FakeDescriptorHost::OpenRead;
+        readProcs.closeReadDescriptorProc = FakeDescriptorHost::CloseRead;
+        readProcs.getKeyProc = FakeDescriptorHost::GetKey;
+        readProcs.getIntegerProc = FakeDescriptorHost::GetInteger;
+        writeProcs.numWriteDescriptorProcs = kCurrentWriteDescriptorProcsCount;
+        writeProcs.openWriteDescriptorProc = FakeDescriptorHost::OpenWrite;
+        writeProcs.closeWriteDescriptorProc = FakeDescriptorHost::CloseWrite;
+        writeProcs.putIntegerProc = FakeDescriptorHost::PutInteger;
+        handleProcs.numHandleProcs = kCurrentHandleProcsCount;
+        handleProcs.disposeProc = FakeDescriptorHost::Dispose;
         descriptorParameters = {0, plugInDialogDontDisplay, plugInDialogDisplay, nullptr,
                                 &writeProcs, &readProcs};
         filterRecord.handleProcs = &handleProcs;
@@ -133,9 +139,9 @@ protected:
     Bytes StoreRecord() const { return Bytes(store.record, store.record + kRecordLength); }
     const Bytes* LastUsed() const { return registry.Find(kSettingsSubkey, kLastUsedValueName); }
 
-    ReadDescriptorProcs readProcs;
-    WriteDescriptorProcs writeProcs;
-    HandleProcs handleProcs;
+    ReadDescriptorProcs readProcs{};
+    WriteDescriptorProcs writeProcs{};
+    HandleProcs handleProcs{};
     PIDescriptorParameters descriptorParameters;
     FilterRecord filterRecord{};
     MemoryRegistry registry;
@@ -290,6 +296,60 @@ TEST_F(SettingsStoreIo, HostWithoutScriptingServices) {
     SaveAtEnd(store, registry);
     ASSERT_NE(LastUsed(), nullptr);
     EXPECT_TRUE(RecordIsValid(LastUsed()->data()));
+}
+
+// A host offers fewer procedures than the suites hold: the filter calls none
+// beyond the count or through a null pointer, and goes on without that
+// service. A descriptor it cannot dispose of stays with the host.
+TEST_F(SettingsStoreIo, ShortSuitesAreNeverCalledBeyondTheirCount) {
+    struct Case {
+        const char* what;
+        int16_t readCount, writeCount, handleCount;
+        bool nullGetInteger;
+        bool replayed;    // the replayed step was used
+        bool disposed;    // the filter disposed of it (after reading, or before writing)
+        bool written;     // a new descriptor was handed back
+    };
+    const Case cases[] = {
+        {"full suites", 18, 16, 8, false, true, true, true},
+        {"just enough", 4, 3, 2, false, true, true, true},
+        {"no getIntegerProc", 3, 16, 8, false, false, true, true},
+        {"null getIntegerProc", 18, 16, 8, true, false, true, true},
+        {"no putIntegerProc", 18, 2, 8, false, true, true, false},
+        {"no disposeProc", 18, 16, 1, false, true, false, false},
+        {"nothing", 0, 0, 0, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        registry = MemoryRegistry();
+        registry.Put(kSettingsSubkey, kLastUsedValueName, Builtin(kEmboss));
+        FakeDescriptorHost::opens = FakeDescriptorHost::closes = FakeDescriptorHost::disposals = 0;
+        readProcs.numReadDescriptorProcs = c.readCount;
+        readProcs.getIntegerProc = c.nullGetInteger ? nullptr : FakeDescriptorHost::GetInteger;
+        writeProcs.numWriteDescriptorProcs = c.writeCount;
+        handleProcs.numHandleProcs = c.handleCount;
+        Replay(Builtin(kTorsionField));
+        auto* replayed = descriptorParameters.descriptor;
+        Load();
+        EXPECT_EQ(StoreRecord(), Builtin(c.replayed ? kTorsionField : kEmboss));
+        EXPECT_EQ(FakeDescriptorHost::opens, FakeDescriptorHost::closes);
+        filterRecord.inRect = {};
+        SaveAtEnd(store, registry);
+        EXPECT_EQ(FakeDescriptorHost::disposals, c.disposed ? 1 : 0);
+        EXPECT_TRUE(UserFlag(LastUsed()->data()));
+        if (c.written) {
+            ASSERT_NE(descriptorParameters.descriptor, nullptr);
+            const auto& written = *static_cast<FakeDescriptorHost::List*>(descriptorParameters.descriptor);
+            ASSERT_EQ(written.size(), 16u);
+            for (int i = 0; i < 16; ++i)
+                EXPECT_EQ(written[size_t(i)].second, ScriptingInteger(LastUsed()->data(), i)) << i;
+        } else {
+            EXPECT_EQ(descriptorParameters.descriptor, c.disposed ? nullptr : replayed);
+        }
+        if (descriptorParameters.descriptor) FakeDescriptorHost::Dispose(descriptorParameters.descriptor);
+        descriptorParameters.descriptor = nullptr;
+        filterRecord.inRect = {0, 0, 30, 40};
+    }
 }
 
 TEST(RegistryValueOp, WalkStopsAtAValueThatDoesNotFit) {

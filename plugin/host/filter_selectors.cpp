@@ -32,6 +32,9 @@ void DoStart(FilterRecord& record) {
     record.inRect = whole;
     record.outRect = whole;
     record.maskRect = record.haveMask ? whole : Rect{0, 0, 0, 0};
+    // The final render blends through the selection itself; left set, the
+    // flag has the host blend the result a second time.
+    if (record.haveMask) record.autoMask = 0;
     record.inLoPlane = record.outLoPlane = 0;
     record.inHiPlane = record.outHiPlane = int16_t(ProcessedPlanes - 1);
 

@@ -125,6 +125,7 @@ TEST_F(FilterSelectors, StartChoosesPlanesAndAsksForTheWholeImage) {
         record.planes = c.planes;
         record.filterCase = c.filterCase;
         record.haveMask = c.haveMask;
+        record.autoMask = 1;  // a host sets it with every selection, and without one some do too
         record.inHiPlane = record.outHiPlane = -7;
         EXPECT_EQ(Call(filterSelectorStart), c.expected);
         EXPECT_EQ(record.inHiPlane, c.hiPlane);
@@ -138,6 +139,8 @@ TEST_F(FilterSelectors, StartChoosesPlanesAndAsksForTheWholeImage) {
         EXPECT_EQ(record.inRect.right, 7);
         EXPECT_EQ(record.outRect.right, 7);
         EXPECT_EQ(record.maskRect.right, c.haveMask ? 7 : 0);
+        // The render applies the selection, so the host must not again.
+        EXPECT_EQ(record.autoMask, c.haveMask ? 0 : 1);
         EXPECT_EQ(WorkBufferPixelCapacity(), 35);
         Call(filterSelectorFinish);
         EXPECT_EQ(WorkBufferPixelCapacity(), 0);

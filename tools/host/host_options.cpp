@@ -55,8 +55,28 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
             options.cancelDialogs = true;
         } else if (arg == "--no-descriptor") {
             options.descriptor = false;
+        } else if (arg == "--no-window") {
+            options.window = false;
+        } else if (arg == "--no-handle-procs") {
+            options.handleProcs = false;
+        } else if (arg == "--no-finish") {
+            options.finish = false;
+        } else if (arg == "--worker-thread") {
+            options.workerThread = true;
+        } else if (arg == "--short-suites") {
+            int count = 0;
+            ok = number("--short-suites", 0, 8, count);
+            options.suites.handle = int16_t(count);
+            options.suites.read = int16_t(count);
+            options.suites.write = int16_t(count);
+        } else if (arg == "--pad-rows") {
+            ok = number("--pad-rows", 0, 4096, options.rowPadding);
+        } else if (arg == "--runs") {
+            ok = number("--runs", 1, 100, options.runs);
         } else if (arg == "--mask") {
             ok = path("--mask", options.mask);
+        } else if (arg == "--registry-root") {
+            ok = path("--registry-root", options.registryRoot);
         } else if (arg == "--replay") {
             ok = path("--replay", options.replay);
         } else if (arg == "--record") {
@@ -106,7 +126,9 @@ const char* HostUsageText() {
            "writes the result to OUT (PNG).\n"
            "\n"
            "  --dialog             call the Parameters selector first (filter chosen with its dialog)\n"
-           "  --mask FILE          a grey picture of IN's size as the selection (255 selected)\n"
+           "  --mask FILE          a grey picture of IN's size as the selection (255 selected);\n"
+           "                       autoMask is set, and while the filter leaves it set the\n"
+           "                       host blends the output through the selection itself\n"
            "  --planes N           planes the host reports: 1 grey, 3 RGB, 4 RGB and transparency\n"
            "                       (IN's alpha, or a made-up one when IN has none)\n"
            "  --filter-case N      the filter case to report (1..7)\n"
@@ -114,13 +136,26 @@ const char* HostUsageText() {
            "  --record ACTION      save the descriptor the filter writes back\n"
            "  --play-info N        0 no dialog, 1 the host asks for the dialog, 2 silent\n"
            "  --abort-after N      abortProc answers \"stop\" from call N + 1 on\n"
-           "  --no-platform-data   give the filter no host window\n"
+           "  --no-platform-data   give the filter no platformData\n"
+           "  --no-window          give the filter platformData with no window (hwnd 0)\n"
            "  --no-descriptor      give the filter no scripting parameters\n"
+           "  --no-handle-procs    give the filter no handle procedures\n"
+           "  --short-suites N     offer only the first N procedures of each suite (0..8)\n"
+           "  --pad-rows N         add N bytes (2N output, 3N mask) to every row\n"
+           "  --no-finish          never call Finish, as some hosts do\n"
+           "  --runs N             run N times in this process; runs 2.. repeat the filter\n"
+           "                       without Parameters or a replayed step; OUT is the last\n"
+           "  --worker-thread      drive the runs from a thread other than the main one\n"
            "  --cancel-dialogs     answer the filter's dialogs with Cancel, as a user would\n"
+           "  --registry-root KEY  give the filter HKEY_CURRENT_USER\\KEY as its HKEY_CURRENT_USER,\n"
+           "                       so that a test's settings are its own\n"
            "\n"
            "An ACTION file holds sixteen signed decimal integers, one a line, for the\n"
            "keys kk00 .. kk0? in that order. Message boxes the filter shows are logged\n"
            "and answered with OK.\n"
            "Exit status: 0 when the filter reports 0; 1 when it reports another code\n"
-           "(printed); 2 for bad arguments or files; 3 when the module is refused.\n";
+           "(printed); 2 for bad arguments or files; 3 when the module is refused; 4 when\n"
+           "the filter breaks the host's rules (pixels outside the image, handles or\n"
+           "descriptors leaked or misused, memory growing from run to run); 5 when it\n"
+           "writes past the end of the filter record.\n";
 }

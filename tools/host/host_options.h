@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "tools/host/host_scripting.h"
+
 struct HostOptions {
     std::string plugin;
     std::string input;
@@ -16,8 +18,16 @@ struct HostOptions {
     int playInfo = 0;
     int abortAfter = -1;          // -1: never abort
     bool platformData = true;
+    bool window = true;           // false: platformData with hwnd 0
     bool descriptor = true;       // false: no descriptorParameters at all
+    bool handleProcs = true;      // false: no handleProcs at all
+    SuiteCounts suites;           // procedures offered in each suite
     bool cancelDialogs = false;   // answer the filter's own dialogs with Cancel
+    bool finish = true;           // false: never call Finish, as some hosts do
+    int rowPadding = 0;           // extra bytes at the end of each row
+    int runs = 1;                 // runs in one process; runs 2.. repeat the filter
+    bool workerThread = false;    // drive every run from a thread of its own
+    std::string registryRoot;     // non-empty: the filter's HKEY_CURRENT_USER is this subkey of it
 };
 
 // False with a one-line reason for a usage error.

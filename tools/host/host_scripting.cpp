@@ -1,6 +1,8 @@
 #include "tools/host/host_scripting.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <set>
 
 namespace {
@@ -19,18 +21,86 @@ struct Writer {
     std::vector<DescriptorItem> items;
 };
 
+// A handle from newProc: its bytes and how often it is locked.
+struct HostHandle {
+    std::vector<char> bytes;
+    int locks = 0;
+};
+
 constexpr DescType kTypeInteger = 0x6C6F6E67;  // 'long'
 constexpr OSErr kDescriptorNotFound = -1701;
+constexpr int32_t kLargestHandle = 256 << 20;
 
 std::set<Descriptor*> liveDescriptors;
 std::set<Reader*> liveReaders;
 std::set<Writer*> liveWriters;
+std::set<HostHandle*> liveHandles;
 std::vector<std::string> problems;
 
 Descriptor* Live(PIDescriptorHandle handle) {
     auto* descriptor = static_cast<Descriptor*>(handle);
     return liveDescriptors.count(descriptor) ? descriptor : nullptr;
 }
+
+HostHandle* LiveHandle(Handle handle, const char* procedure) {
+    auto* h = static_cast<HostHandle*>(handle);
+    if (liveHandles.count(h)) return h;
+    problems.push_back(std::string(procedure) + " given a handle that is not live");
+    return nullptr;
+}
+
+// --- Handles ---
+
+Handle PI_CALLBACK NewHandle(int32_t size) {
+    if (size < 0 || size > kLargestHandle) return nullptr;
+    auto* h = new HostHandle;
+    h->bytes.assign(size_t(size), 0);
+    liveHandles.insert(h);
+    return h;
+}
+
+void PI_CALLBACK DisposeHandle(Handle handle) {
+    if (!handle) return;  // disposing of nothing is allowed
+    DisposeHostHandle(handle);
+}
+
+int32_t PI_CALLBACK GetHandleSize(Handle handle) {
+    HostHandle* h = LiveHandle(handle, "getSizeProc");
+    return h ? int32_t(h->bytes.size()) : 0;
+}
+
+OSErr PI_CALLBACK SetHandleSize(Handle handle, int32_t size) {
+    HostHandle* h = LiveHandle(handle, "setSizeProc");
+    if (!h) return nilHandleErr;
+    if (size < 0 || size > kLargestHandle) return memFullErr;
+    if (h->locks) {
+        problems.push_back("setSizeProc given a locked handle");
+        return memFullErr;
+    }
+    h->bytes.resize(size_t(size), 0);
+    return noErr;
+}
+
+Ptr PI_CALLBACK LockHandle(Handle handle, Boolean) {
+    HostHandle* h = LiveHandle(handle, "lockProc");
+    if (!h) return nullptr;
+    ++h->locks;
+    return h->bytes.data();
+}
+
+void PI_CALLBACK UnlockHandle(Handle handle) {
+    HostHandle* h = LiveHandle(handle, "unlockProc");
+    if (!h) return;
+    if (h->locks == 0) {
+        problems.push_back("unlockProc given a handle that is not locked");
+        return;
+    }
+    --h->locks;
+}
+
+void PI_CALLBACK RecoverSpace(int32_t) {}
+
+// --- Reading descriptors ---
 
 PIReadDescriptor PI_CALLBACK OpenRead(PIDescriptorHandle handle, DescriptorKeyIDArray) {
     Descriptor* descriptor = Live(handle);
@@ -69,17 +139,40 @@ Boolean PI_CALLBACK GetKey(PIReadDescriptor token, DescriptorKeyID* key, DescTyp
     return true;
 }
 
-OSErr PI_CALLBACK GetInteger(PIReadDescriptor token, int32_t* value) {
-    Reader* reader = LiveReader(token, "getIntegerProc");
-    if (!reader) return kDescriptorNotFound;
+// The value under the current key, which every getter consumes.
+const DescriptorItem* TakeValue(PIReadDescriptor token, const char* procedure) {
+    Reader* reader = LiveReader(token, procedure);
+    if (!reader) return nullptr;
     if (!reader->haveKey) {
-        problems.push_back("getIntegerProc called without a key");
-        return kDescriptorNotFound;
+        problems.push_back(std::string(procedure) + " called without a key");
+        return nullptr;
     }
-    *value = reader->descriptor->items[reader->next++].value;
     reader->haveKey = false;
+    return &reader->descriptor->items[reader->next++];
+}
+
+OSErr PI_CALLBACK GetInteger(PIReadDescriptor token, int32_t* value) {
+    const DescriptorItem* item = TakeValue(token, "getIntegerProc");
+    if (!item) return kDescriptorNotFound;
+    if (value) *value = item->value;
     return noErr;
 }
+
+OSErr PI_CALLBACK GetPinnedInteger(PIReadDescriptor token, int32_t min, int32_t max, int32_t* value) {
+    const DescriptorItem* item = TakeValue(token, "getPinnedIntegerProc");
+    if (!item) return kDescriptorNotFound;
+    if (value) *value = std::clamp(item->value, min, max);
+    return noErr;
+}
+
+// Every item is an integer: the other getters answer that the value has
+// another type, after consuming it as a host does.
+template <typename... Args>
+OSErr PI_CALLBACK WrongType(PIReadDescriptor token, Args...) {
+    return TakeValue(token, "a descriptor getter") ? OSErr(-1702) : kDescriptorNotFound;
+}
+
+// --- Writing descriptors ---
 
 PIWriteDescriptor PI_CALLBACK OpenWrite() {
     Writer* writer = new Writer;
@@ -101,6 +194,12 @@ OSErr PI_CALLBACK PutInteger(PIWriteDescriptor token, DescriptorKeyID key, int32
     return noErr;
 }
 
+// This host keeps integers only; other values are refused.
+template <typename... Args>
+OSErr PI_CALLBACK Unsupported(PIWriteDescriptor token, DescriptorKeyID, Args...) {
+    return LiveWriter(token, "a descriptor putter") ? OSErr(paramErr) : kDescriptorNotFound;
+}
+
 OSErr PI_CALLBACK CloseWrite(PIWriteDescriptor token, PIDescriptorHandle* newDescriptor) {
     Writer* writer = LiveWriter(token, "closeWriteDescriptorProc");
     if (!writer) return kDescriptorNotFound;
@@ -114,25 +213,64 @@ OSErr PI_CALLBACK CloseWrite(PIWriteDescriptor token, PIDescriptorHandle* newDes
     return noErr;
 }
 
-void PI_CALLBACK DisposeHandle(Handle handle) { DisposeDescriptor(handle); }
+// The suites as a full host offers them; copies cut to the counts are
+// what the record points at.
+const HandleProcs kFullHandleProcs = {
+    0, kCurrentHandleProcsCount, NewHandle, DisposeHandle, GetHandleSize, SetHandleSize,
+    LockHandle, UnlockHandle, RecoverSpace, DisposeHandle};
 
-ReadDescriptorProcs readProcs = {0, 4, OpenRead, CloseRead, GetKey, GetInteger};
-WriteDescriptorProcs writeProcs = {0, 3, OpenWrite, CloseWrite, PutInteger};
-HandleProcs handleProcs = {0, 1, DisposeHandle};
-PIDescriptorParameters descriptorParameters = {};
+const ReadDescriptorProcs kFullReadProcs = {
+    0, kCurrentReadDescriptorProcsCount, OpenRead, CloseRead, GetKey, GetInteger,
+    WrongType<double*>, WrongType<DescriptorUnitID*, double*>, WrongType<Boolean*>,
+    WrongType<Handle*>, WrongType<Handle*>, WrongType<DescriptorEnumID*>,
+    WrongType<DescriptorClassID*>, WrongType<void*>, WrongType<DescriptorClassID*, PIDescriptorHandle*>,
+    WrongType<uint32_t*>, WrongType<unsigned char*>, GetPinnedInteger,
+    WrongType<const double*, const double*, double*>,
+    WrongType<const double*, const double*, DescriptorUnitID*, double*>};
+
+const WriteDescriptorProcs kFullWriteProcs = {
+    0, kCurrentWriteDescriptorProcsCount, OpenWrite, CloseWrite, PutInteger,
+    Unsupported<const double*>, Unsupported<DescriptorUnitID, const double*>, Unsupported<Boolean>,
+    Unsupported<Handle>, Unsupported<Handle>, Unsupported<DescriptorEnumTypeID, DescriptorEnumID>,
+    Unsupported<DescriptorClassID>, Unsupported<const void*>,
+    Unsupported<DescriptorClassID, PIDescriptorHandle>, Unsupported<uint32_t>,
+    Unsupported<const unsigned char*>, Unsupported<DescriptorClassID>,
+    Unsupported<DescriptorClassID, PIDescriptorHandle*>};
+
+// Keeps the first `count` procedure pointers of a suite (they follow two
+// int16 fields, from the first pointer-aligned offset) and nulls the rest.
+template <typename Suite>
+Suite CutSuite(const Suite& full, int16_t count, int16_t Suite::*countField) {
+    Suite suite = full;
+    suite.*countField = count;
+    auto* pointers = reinterpret_cast<void**>(reinterpret_cast<char*>(&suite) + sizeof(void*));
+    const size_t total = (sizeof(Suite) - sizeof(void*)) / sizeof(void*);
+    for (size_t i = size_t(std::max<int16_t>(count, 0)); i < total; ++i) pointers[i] = nullptr;
+    return suite;
+}
+
+HandleProcs handleProcs;
+ReadDescriptorProcs readProcs;
+WriteDescriptorProcs writeProcs;
+PIDescriptorParameters descriptorParameters;
 
 }  // namespace
 
-void InstallHostScripting(FilterRecord& record, int16_t playInfo) {
+void InstallHostSuites(FilterRecord& record, const SuiteCounts& counts, bool handles, bool descriptor,
+                       int16_t playInfo) {
+    handleProcs = CutSuite(kFullHandleProcs, counts.handle, &HandleProcs::numHandleProcs);
+    readProcs = CutSuite(kFullReadProcs, counts.read, &ReadDescriptorProcs::numReadDescriptorProcs);
+    writeProcs = CutSuite(kFullWriteProcs, counts.write, &WriteDescriptorProcs::numWriteDescriptorProcs);
     descriptorParameters = PIDescriptorParameters{};
-    descriptorParameters.descriptorParametersVersion = 0;
     descriptorParameters.playInfo = playInfo;
-    descriptorParameters.recordInfo = plugInDialogDisplay;
+    descriptorParameters.recordInfo = plugInDialogOptional;
     descriptorParameters.readDescriptorProcs = &readProcs;
     descriptorParameters.writeDescriptorProcs = &writeProcs;
-    record.descriptorParameters = &descriptorParameters;
-    record.handleProcs = &handleProcs;
+    record.handleProcs = handles ? &handleProcs : nullptr;
+    record.descriptorParameters = descriptor ? &descriptorParameters : nullptr;
 }
+
+PIDescriptorParameters& HostDescriptorParameters() { return descriptorParameters; }
 
 PIDescriptorHandle MakeDescriptor(const std::vector<DescriptorItem>& items) {
     Descriptor* descriptor = new Descriptor{items};
@@ -145,16 +283,31 @@ const std::vector<DescriptorItem>* DescriptorItems(PIDescriptorHandle handle) {
     return descriptor ? &descriptor->items : nullptr;
 }
 
-void DisposeDescriptor(PIDescriptorHandle handle) {
-    Descriptor* descriptor = Live(handle);
-    if (!descriptor) {
-        problems.push_back("disposeProc given a handle that is not live");
+void DisposeHostHandle(Handle handle) {
+    if (Descriptor* descriptor = Live(handle)) {
+        liveDescriptors.erase(descriptor);
+        delete descriptor;
         return;
     }
-    liveDescriptors.erase(descriptor);
-    delete descriptor;
+    if (HostHandle* h = LiveHandle(handle, "disposeProc")) {
+        liveHandles.erase(h);
+        delete h;
+    }
 }
 
 int LiveDescriptorCount() { return int(liveDescriptors.size()); }
 
+int LiveHandleCount() { return int(liveHandles.size()); }
+
+bool HandleIsLive(Handle handle) { return liveHandles.count(static_cast<HostHandle*>(handle)) != 0; }
+
 const std::vector<std::string>& ScriptingProblems() { return problems; }
+
+void CheckTokensClosed() {
+    if (!liveReaders.empty()) problems.push_back(std::to_string(liveReaders.size()) + " read tokens left open");
+    if (!liveWriters.empty()) problems.push_back(std::to_string(liveWriters.size()) + " write tokens left open");
+    for (Reader* r : liveReaders) delete r;
+    for (Writer* w : liveWriters) delete w;
+    liveReaders.clear();
+    liveWriters.clear();
+}

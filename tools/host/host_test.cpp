@@ -1,14 +1,18 @@
 // The plug-in module end to end under Wine: torquel-host loads the real
 // Torquel(x64).8bf and runs it as an image editor would. Each case starts
-// from an empty settings key.
+// from an empty settings key. The work folder and the registry are this
+// process's own (the host gives the module a private HKEY_CURRENT_USER), so
+// other programs in the same prefix cannot disturb a run.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -26,11 +30,12 @@ using Bytes = std::vector<uint8_t>;
 
 const char kHost[] = "tools\\host\\torquel-host.exe";
 const char kModule[] = "plugin\\host\\Torquel(x64).8bf";
-const char kWork[] = "host-test";
+const std::string kWork = "host-test." + std::to_string(GetCurrentProcessId());
+const std::string kRegistryRoot = "Software\\TorquelTests\\host_test." + std::to_string(GetCurrentProcessId());
 constexpr int kTorsionField = 6;
 constexpr int kEmboss = 2;
 
-std::string Work(const std::string& name) { return std::string(kWork) + "\\" + name; }
+std::string Work(const std::string& name) { return kWork + "\\" + name; }
 
 struct Image {
     int width = 0, height = 0, channels = 0;
@@ -83,17 +88,24 @@ struct HostRun {
 HostRun RunHost(const std::vector<std::string>& args) {
     std::string command = std::string("\"") + kHost + "\"";
     for (const std::string& arg : args) command += " \"" + arg + "\"";
-    const std::string log = Work("host-output.txt");
+    command += " --registry-root \"" + kRegistryRoot + "\"";
+    // A log of its own for every run, so that no run can ever read another's.
+    static int runs = 0;
+    const std::string log = Work("host-output." + std::to_string(++runs) + ".txt");
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE file = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    HostRun run;
+    if (file == INVALID_HANDLE_VALUE) {
+        run.output = "cannot create " + log + " (error " + std::to_string(GetLastError()) + ")";
+        return run;
+    }
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = startup.hStdError = file;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION process = {};
-    HostRun run;
     std::vector<char> line(command.begin(), command.end());
     line.push_back(0);
     if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
@@ -106,6 +118,7 @@ HostRun RunHost(const std::vector<std::string>& args) {
     const Bytes text = FileBytes(log);
     for (uint8_t c : text)
         if (c != '\r') run.output.push_back(char(c));
+    DeleteFileA(log.c_str());
     return run;
 }
 
@@ -113,20 +126,20 @@ bool Says(const HostRun& run, const std::string& text) { return run.output.find(
 
 // --- Settings in the registry and in action files ---
 
-const char kSubkey[] = "Software\\Velmora\\torquel";
+const std::string kSubkey = kRegistryRoot + "\\Software\\Velmora\\torquel";
 
-void ResetSettings() { RegDeleteTreeA(HKEY_CURRENT_USER, kSubkey); }
+void ResetSettings() { RegDeleteTreeA(HKEY_CURRENT_USER, kSubkey.c_str()); }
 
 void PutValue(const char* name, const Bytes& data) {
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kSubkey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kSubkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
     RegSetValueExA(key, name, 0, REG_BINARY, data.data(), DWORD(data.size()));
     RegCloseKey(key);
 }
 
 std::optional<Bytes> GetValue(const char* name) {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSubkey, 0, KEY_READ, &key) != 0) return std::nullopt;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSubkey.c_str(), 0, KEY_READ, &key) != 0) return std::nullopt;
     Bytes data(1024);
     DWORD size = DWORD(data.size()), type = 0;
     const LONG status = RegQueryValueExA(key, name, nullptr, &type, data.data(), &size);
@@ -182,7 +195,7 @@ Bytes Settings(const Bytes& record) { return Bytes(record.begin() + 4, record.be
 class HostTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        CreateDirectoryA(kWork, nullptr);
+        CreateDirectoryA(kWork.c_str(), nullptr);
         WriteFixture("small.png", 37, 23, 3);
         WriteFixture("small_rgba.png", 37, 23, 4);
         WriteFixture("tall.png", 19, 70, 3);
@@ -194,6 +207,15 @@ protected:
         for (const char* name : {"out.png", "out2.png", "recorded.action"}) DeleteFileA(Work(name).c_str());
     }
     void TearDown() override { ResetSettings(); }
+    // The work folder stays behind only when something failed, for a look at
+    // the pictures.
+    static void TearDownTestSuite() {
+        RegDeleteTreeA(HKEY_CURRENT_USER, kRegistryRoot.c_str());
+        if (!::testing::UnitTest::GetInstance()->current_test_suite()->Failed()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(kWork, ignored);
+        }
+    }
 
     // Runs the module on `input` into out.png with extra options.
     HostRun Filter(const std::string& input, std::vector<std::string> options = {},
@@ -480,6 +502,112 @@ TEST_F(HostTest, BadArgumentsFilesAndModulesAreRefused) {
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_TRUE(Says(run, c.says)) << run.output;
         EXPECT_FALSE(Exists(out));
+    }
+}
+
+
+// --- Host profiles: the ways real editors differ, on the sample photo ---
+
+// The abortProc calls of a full run of the sample photo.
+int PollsOfAFullRun(const HostRun& run) {
+    const std::string key = "abortProc calls: ";
+    const size_t at = run.output.rfind(key);
+    return at == std::string::npos ? -1 : std::atoi(run.output.c_str() + at + key.size());
+}
+
+// The selection blended as the filter's final render blends it, once.
+Bytes BlendedOnce(const Image& source, const Image& full, const Bytes& mask) {
+    Bytes out(full.pixels.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        const int a = mask[i / size_t(full.channels)];
+        out[i] = uint8_t((a * full.pixels[i] + (255 - a) * source.pixels[i]) / 255);
+    }
+    return out;
+}
+
+TEST_F(HostTest, HostProfiles) {
+    const auto sample = Decode(TORQUEL_SAMPLE);
+    ASSERT_TRUE(sample);
+    // A selection over the sample: nothing, half and all, in vertical bands
+    // of unequal width.
+    Bytes selection;
+    for (int y = 0; y < sample->height; ++y)
+        for (int x = 0; x < sample->width; ++x)
+            selection.push_back(x < sample->width / 4 ? 0 : x < sample->width * 2 / 3 ? 128 : 255);
+    stbi_write_png(Work("sample_mask.png").c_str(), sample->width, sample->height, 1, selection.data(),
+                   sample->width);
+    WriteAction("profile.action", Sealed(kActionValues));
+    WriteFixture("one.png", 1, 1, 3);
+    WriteFixture("wide.png", 32767, 1, 3);
+
+    PutValue("Last Used", Builtin(kTorsionField));
+    const HostRun reference = Filter(TORQUEL_SAMPLE);
+    ASSERT_EQ(reference.status, 0u) << reference.output;
+    const int polls = PollsOfAFullRun(reference);
+    ASSERT_GT(polls, 2) << reference.output;
+
+    enum Expect { kTorsionFieldRender, kActionRender, kSelectionBlendedOnce, kCancelled, kSizeKept };
+    struct Profile {
+        const char* what;
+        std::vector<std::string> options;
+        Expect expect;
+        std::string input = TORQUEL_SAMPLE;
+    };
+    const std::string action = Work("profile.action");
+    const Profile profiles[] = {
+        {"reference", {}, kTorsionFieldRender},
+        {"no Finish, four runs", {"--no-finish", "--runs", "4"}, kTorsionFieldRender},
+        {"no platformData", {"--no-platform-data"}, kTorsionFieldRender},
+        {"no window", {"--no-window"}, kTorsionFieldRender},
+        {"no descriptor suite", {"--no-descriptor"}, kTorsionFieldRender},
+        {"suites of four procedures", {"--short-suites", "4", "--replay", action}, kActionRender},
+        {"suites of one procedure", {"--short-suites", "1", "--replay", action}, kTorsionFieldRender},
+        {"no handle procedures", {"--no-handle-procs", "--replay", action}, kActionRender},
+        {"padded rows", {"--pad-rows", "61"}, kTorsionFieldRender},
+        {"repeat without Parameters", {"--replay", action, "--runs", "2"}, kActionRender},
+        {"several runs", {"--runs", "5"}, kTorsionFieldRender},
+        {"worker thread", {"--worker-thread", "--runs", "2"}, kTorsionFieldRender},
+        {"abort at the first poll", {"--abort-after", "0"}, kCancelled},
+        {"abort at a middle poll", {"--abort-after", std::to_string(polls / 2)}, kCancelled},
+        {"abort at the last poll", {"--abort-after", std::to_string(polls - 1)}, kCancelled},
+        {"selection, autoMask set", {"--mask", Work("sample_mask.png")}, kSelectionBlendedOnce},
+        {"1 x 1", {}, kSizeKept, Work("one.png")},
+        {"32767 x 1", {}, kSizeKept, Work("wide.png")},
+    };
+    const auto torsionField = Decode(std::string(TORQUEL_REFERENCE_DIR) + "/torsion_field.png");
+    const auto actionRender = Decode(std::string(TORQUEL_REFERENCE_DIR) + "/action.png");
+    ASSERT_TRUE(torsionField && actionRender);
+    for (const Profile& p : profiles) {
+        SCOPED_TRACE(p.what);
+        ResetSettings();
+        PutValue("Last Used", Builtin(kTorsionField));
+        DeleteFileA(Work("out.png").c_str());
+        const HostRun run = Filter(p.input, p.options);
+        const auto output = Decode(Work("out.png"));
+        switch (p.expect) {
+            case kCancelled:
+                EXPECT_EQ(run.status, 1u) << run.output;
+                EXPECT_TRUE(Says(run, "Continue: -128")) << run.output;
+                EXPECT_FALSE(output);
+                EXPECT_EQ(GetValue("Last Used"), Builtin(kTorsionField)) << "stored after a failure";
+                continue;
+            case kSizeKept: {
+                ASSERT_EQ(run.status, 0u) << run.output;
+                const auto input = Decode(p.input);
+                ASSERT_TRUE(output && input);
+                EXPECT_EQ(output->width, input->width);
+                EXPECT_EQ(output->height, input->height);
+                continue;
+            }
+            default: break;
+        }
+        ASSERT_EQ(run.status, 0u) << run.output;
+        ASSERT_TRUE(output);
+        const Bytes expected = p.expect == kTorsionFieldRender ? torsionField->pixels
+                               : p.expect == kActionRender   ? actionRender->pixels
+                                                             : BlendedOnce(*sample, *torsionField, selection);
+        EXPECT_TRUE(output->pixels == expected) << "output differs\n" << run.output;
+        EXPECT_FALSE(Says(run, "autoMask set")) << run.output;
     }
 }
 

@@ -15,7 +15,19 @@
 
 namespace {
 
-enum ExitStatus { kFilterOk = 0, kFilterError = 1, kBadInput = 2, kModuleRefused = 3 };
+enum ExitStatus {
+    kFilterOk = 0,
+    kFilterError = 1,
+    kBadInput = 2,
+    kModuleRefused = 3,
+    kRulesBroken = 4,
+    kRecordDamaged = 5,
+};
+
+// Growth of the process's private memory from the second run to the last
+// beyond which the runs are taken to leak (a run's own work buffers are
+// several times larger for any picture worth the check).
+constexpr SIZE_T kLeakAllowance = 1 << 20;
 
 #if defined(_WIN64)
 constexpr char kEntryKey[] = "8664";
@@ -126,6 +138,61 @@ DWORD WINAPI MessageBoxWatcher(LPVOID) {
     }
 }
 
+// Committed private memory, summed over the address space: what a leak of
+// heap or work buffers grows, and what Wine accounts for as Windows does.
+SIZE_T PrivateBytes() {
+    SIZE_T total = 0;
+    MEMORY_BASIC_INFORMATION region;
+    for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+        if (next <= at) break;
+        at = next;
+    }
+    return total;
+}
+
+// Every run of one invocation, each on a fresh copy of the picture; the
+// document ends as the last run left it.
+struct RunsJob {
+    FilterEntryPoint entry = nullptr;
+    const HostOptions* options = nullptr;
+    HostDocument* document = nullptr;
+    intptr_t window = 0;
+    SessionOutcome outcome;
+    bool scriptingSaved = true;
+    bool leaked = false;
+    std::string error;
+};
+
+DWORD WINAPI RunAll(LPVOID parameter) {
+    RunsJob& job = *static_cast<RunsJob*>(parameter);
+    const HostDocument original = *job.document;
+    SIZE_T baseline = 0;
+    for (int run = 1; run <= job.options->runs; ++run) {
+        if (job.options->runs > 1) std::printf("run %d\n", run);
+        *job.document = original;
+        job.outcome = RunFilterSession(job.entry, *job.options, *job.document, job.window, run);
+        std::fflush(stdout);
+        job.scriptingSaved = TakeWrittenDescriptor(*job.options, run, job.error) && job.scriptingSaved;
+        const SessionOutcome& o = job.outcome;
+        if (o.result || o.protocolError || o.recordDamaged) break;
+        // The first run sets up what lasts for the process (threads,
+        // tables); from the second on, nothing may accumulate.
+        const SIZE_T now = PrivateBytes();
+        if (job.options->runs > 1)
+            std::printf("private memory after run %d: %lu KiB\n", run, static_cast<unsigned long>(now >> 10));
+        if (run == 2) baseline = now;
+        if (run > 2 && now > baseline + kLeakAllowance) {
+            std::printf("host error: private memory grew by %lu KiB from run 2 to run %d\n",
+                        static_cast<unsigned long>((now - baseline) >> 10), run);
+            job.leaked = true;
+            break;
+        }
+    }
+    return 0;
+}
+
 int Run(int argc, char** argv) {
     HostOptions options;
     std::string error;
@@ -153,6 +220,17 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "torquel-host: %s\n", error.c_str());
         return kModuleRefused;
     }
+    if (!options.registryRoot.empty()) {
+        // Kept open for the life of the process: the filter's HKEY_CURRENT_USER.
+        HKEY root = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, options.registryRoot.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &root, nullptr) != ERROR_SUCCESS ||
+            RegOverridePredefKey(HKEY_CURRENT_USER, root) != ERROR_SUCCESS) {
+            std::fprintf(stderr, "torquel-host: cannot use HKEY_CURRENT_USER\\%s as the registry root\n",
+                         options.registryRoot.c_str());
+            return kBadInput;
+        }
+    }
     HMODULE module = LoadLibraryA(options.plugin.c_str());
     if (!module) {
         std::fprintf(stderr, "torquel-host: cannot load '%s' (error %lu)\n", options.plugin.c_str(),
@@ -170,21 +248,37 @@ int Run(int argc, char** argv) {
     cancelDialogs = options.cancelDialogs;
     CreateThread(nullptr, 0, MessageBoxWatcher, nullptr, 0, nullptr);
     HWND window = options.platformData ? CreateHostWindow() : nullptr;
-    const SessionOutcome outcome =
-        RunFilterSession(entry, options, document, reinterpret_cast<intptr_t>(window));
-    std::fflush(stdout);
-    const bool scriptingSaved = FinishScripting(options, error);
+    RunsJob job;
+    job.entry = entry;
+    job.options = &options;
+    job.document = &document;
+    job.window = reinterpret_cast<intptr_t>(window);
+    if (options.workerThread) {
+        HANDLE thread = CreateThread(nullptr, 0, RunAll, &job, 0, nullptr);
+        if (!thread) {
+            std::fprintf(stderr, "torquel-host: cannot start a worker thread\n");
+            return kBadInput;
+        }
+        // The filter's dialogs belong to the worker; this thread only waits.
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    } else {
+        RunAll(&job);
+    }
     if (window) DestroyWindow(window);
+    const bool handlesClean = CheckHandles();
 
+    const SessionOutcome& outcome = job.outcome;
     std::printf("result: %d\n", outcome.result);
-    if (outcome.hostError) return kFilterError;
-    if (!scriptingSaved) {
-        std::fprintf(stderr, "torquel-host: %s\n", error.c_str());
+    if (outcome.recordDamaged) return kRecordDamaged;
+    if (outcome.protocolError || !handlesClean || job.leaked) return kRulesBroken;
+    if (!job.scriptingSaved) {
+        std::fprintf(stderr, "torquel-host: %s\n", job.error.c_str());
         return kBadInput;
     }
     if (outcome.result != 0) return kFilterError;
-    if (!SaveDocument(options.output, document, outcome.lastOutPlane, error)) {
-        std::fprintf(stderr, "torquel-host: %s\n", error.c_str());
+    if (!SaveDocument(options.output, document, outcome.lastOutPlane, job.error)) {
+        std::fprintf(stderr, "torquel-host: %s\n", job.error.c_str());
         return kBadInput;
     }
     std::printf("wrote %s\n", options.output.c_str());
