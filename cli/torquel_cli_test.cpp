@@ -272,12 +272,28 @@ TEST_F(TorquelCli, ReadsBmpTgaAndJpeg) {
     ASSERT_TRUE(stbi_write_bmp(bmp.c_str(), 14, 9, 3, input.pixels.data()));
     ASSERT_TRUE(stbi_write_tga(tga.c_str(), 14, 9, 3, input.pixels.data()));
     ASSERT_TRUE(stbi_write_jpg(jpg.c_str(), 14, 9, 3, input.pixels.data(), 95));
+    int32_t defaults[kParameterCount];
+    DefaultParameters(defaults);
+    const std::vector<uint8_t> expected = DirectRender(input, defaults, nullptr);
     for (const std::string& in : {bmp, tga, jpg}) {
         const RunResult r = Run({"render", in, Path("out.png"), "-q"});
         ASSERT_EQ(r.code, 0) << in << ": " << r.err;
         const Picture written = ReadPng(Path("out.png"));
-        EXPECT_EQ(written.width, 14);
-        EXPECT_EQ(written.height, 9);
+        ASSERT_EQ(written.width, 14);
+        ASSERT_EQ(written.height, 9);
+        if (in != jpg) {
+            // Lossless: rows in their order, channels in theirs.
+            EXPECT_TRUE(written.pixels == expected) << in;
+        } else {
+            // Lossy: the render of what the file decodes to.
+            Picture decoded;
+            uint8_t* data = stbi_load(jpg.c_str(), &decoded.width, &decoded.height, &decoded.channels, 3);
+            ASSERT_NE(data, nullptr);
+            decoded.channels = 3;
+            decoded.pixels.assign(data, data + 14 * 9 * 3);
+            stbi_image_free(data);
+            EXPECT_TRUE(written.pixels == DirectRender(decoded, defaults, nullptr));
+        }
     }
 }
 

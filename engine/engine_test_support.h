@@ -1,15 +1,26 @@
 // Test helpers for the engine: a host image behind a FilterRecord, the
-// settings that go with it, and byte hashes.
+// settings that go with it, byte hashes, and guarded copies of the buffers a
+// render reads and writes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#if defined(__unix__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "settings/parameters.h"
 #include "settings/settings_record.h"
 #include "engine/float_mode.h"
 #include "engine/render_driver.h"
 #include "engine/render_setup.h"
+#include "engine/work_buffers.h"
 #include "host_interface/plugin_interface.h"
 
 namespace engine_test {
@@ -45,6 +56,148 @@ inline void PaintPattern(std::vector<uint8_t>& pixels, int32_t width, int32_t he
         }
     }
 }
+
+// A block of bytes whose edges are watched: where the system offers page
+// protection (Linux), the block ends right before a page that may not be
+// touched, so reading or writing one byte past its end stops the process;
+// the rest of its first page, before the block, holds canary bytes that
+// Intact() checks. Elsewhere (Windows) canaries stand on both sides, which
+// catches writes only.
+class GuardedBytes {
+public:
+    explicit GuardedBytes(size_t size) : size_(size) {
+#if defined(__unix__)
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const size_t body = (size + page - 1) / page * page;
+        mapped_ = body + page;
+        base_ = Spare(mapped_);
+        if (!base_) {
+            void* memory = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (memory == MAP_FAILED) std::abort();
+            base_ = static_cast<uint8_t*>(memory);
+            if (mprotect(base_ + body, page, PROT_NONE) != 0) std::abort();
+        }
+        data_ = base_ + body - size;
+        front_ = body - size;
+        back_ = 0;
+#else
+        front_ = back_ = 64;
+        base_ = static_cast<uint8_t*>(std::malloc(front_ + size + back_));
+        if (!base_) std::abort();
+        data_ = base_ + front_;
+#endif
+        std::memset(base_, kCanary, front_);
+        std::memset(data_ + size_, kCanary, back_);
+    }
+    ~GuardedBytes() {
+#if defined(__unix__)
+        // Kept for the next block of the same size: tests render the same
+        // sizes many times, and a new mapping costs system calls and faults.
+        std::vector<Block>& spares = Spares();
+        if (spares.size() == 64) {
+            munmap(spares.front().base, spares.front().mapped);
+            spares.erase(spares.begin());
+        }
+        spares.push_back({mapped_, base_});
+#else
+        std::free(base_);
+#endif
+    }
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
+
+    uint8_t* data() const { return data_; }
+    bool Intact() const {
+        for (size_t i = 0; i < front_; ++i) {
+            if (base_[i] != kCanary) return false;
+        }
+        for (size_t i = 0; i < back_; ++i) {
+            if (data_[size_ + i] != kCanary) return false;
+        }
+        return true;
+    }
+
+private:
+#if defined(__unix__)
+    struct Block {
+        size_t mapped;
+        uint8_t* base;
+    };
+    static std::vector<Block>& Spares() {
+        static std::vector<Block> spares;
+        return spares;
+    }
+    static uint8_t* Spare(size_t mapped) {
+        std::vector<Block>& spares = Spares();
+        for (size_t i = 0; i < spares.size(); ++i) {
+            if (spares[i].mapped == mapped) {
+                uint8_t* base = spares[i].base;
+                spares.erase(spares.begin() + std::ptrdiff_t(i));
+                return base;
+            }
+        }
+        return nullptr;
+    }
+#endif
+    static constexpr uint8_t kCanary = 0xC5;
+    size_t size_, front_ = 0, back_ = 0;
+    size_t mapped_ = 0;
+    uint8_t* base_ = nullptr;
+    uint8_t* data_ = nullptr;
+};
+
+// For the span of one render, moves a buffer into guarded memory of its
+// exact size: the pointer is redirected to a guarded copy and, at the end,
+// the contents are copied back, the pointer restored and the canaries
+// checked. A null pointer or an empty buffer is left alone.
+class GuardedCopy {
+public:
+    GuardedCopy(void*& pointer, size_t size, const char* name) : pointer_(pointer), name_(name) {
+        if (!pointer || size == 0) return;
+        original_ = pointer;
+        size_ = size;
+        guarded_ = new GuardedBytes(size);
+        std::memcpy(guarded_->data(), original_, size);
+        pointer = guarded_->data();
+    }
+    ~GuardedCopy() {
+        if (!guarded_) return;
+        std::memcpy(original_, guarded_->data(), size_);
+        pointer_ = original_;
+        EXPECT_TRUE(guarded_->Intact()) << "a render wrote outside " << name_;
+        delete guarded_;
+    }
+    GuardedCopy(const GuardedCopy&) = delete;
+    GuardedCopy& operator=(const GuardedCopy&) = delete;
+
+private:
+    void*& pointer_;
+    const char* name_;
+    void* original_ = nullptr;
+    size_t size_ = 0;
+    GuardedBytes* guarded_ = nullptr;
+};
+
+// The five work buffers, for as many pixels as they were allocated for,
+// each in guarded memory of its exact size while this lives.
+class GuardedWorkBuffers {
+public:
+    GuardedWorkBuffers()
+        : pixels_(size_t(WorkBufferPixelCapacity())),
+          colour_(Pointer(ColourBuffer), pixels_ * 6, "ColourBuffer"),
+          analysis_(Pointer(AnalysisBuffer), pixels_ * 6, "AnalysisBuffer"),
+          plus_(Pointer(PlusLumaBuffer), pixels_ * 2, "PlusLumaBuffer"),
+          minus_(Pointer(MinusLumaBuffer), pixels_ * 2, "MinusLumaBuffer"),
+          soft_(Pointer(SoftBuffer), pixels_ * 3, "SoftBuffer") {}
+
+private:
+    template <typename T>
+    static void*& Pointer(T*& buffer) {
+        return reinterpret_cast<void*&>(buffer);
+    }
+    size_t pixels_;
+    GuardedCopy colour_, analysis_, plus_, minus_, soft_;
+};
 
 // One host image: input, output and optional mask with their own strides
 // (each row padded by the given number of bytes), a FilterRecord pointing at
@@ -100,14 +253,32 @@ struct HostImage {
         SetParameters(values);
     }
 
-    // Allocates work buffers for this image and renders the final path.
+    // Allocates work buffers for this image and renders the final path, on
+    // guarded copies of the host's buffers and of the work buffers.
     int16_t Render() {
         if (WorkBufferPixelCapacity() < int64_t(width) * height &&
             !AllocateWorkBuffers(int64_t(width) * height)) {
             return memFullErr;
         }
+        const Guards guards(*this);
         return RenderEffect(run);
     }
+
+    // The host's three buffers (those the record points at) and the work
+    // buffers in guarded memory while this lives.
+    struct Guards {
+        explicit Guards(HostImage& image)
+            : in(Pointer(image.record.inData, image.in), image.in.size(), "the input"),
+              out(Pointer(image.record.outData, image.out), image.out.size(), "the output"),
+              mask(Pointer(image.record.maskData, image.mask), image.mask.size(), "the mask") {}
+        static void*& Pointer(void*& pointer, std::vector<uint8_t>& buffer) {
+            static void* none;
+            none = nullptr;
+            return pointer == buffer.data() ? pointer : none;
+        }
+        GuardedCopy in, out, mask;
+        GuardedWorkBuffers work;
+    };
 
     // The output's RGB (and fourth plane) bytes without row padding.
     std::vector<uint8_t> OutputPixels(int channels = -1) const {

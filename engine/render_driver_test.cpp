@@ -65,7 +65,10 @@ TEST_F(RenderDriver, GoldenOutputs) {
         const FloatMode saved = CurrentFloatMode();
         ApplyFloatMode(HostileFloatMode());
         const int16_t result = again.Render();
+        const FloatMode after = CurrentFloatMode();
         ApplyFloatMode(saved);
+        EXPECT_EQ(after.x87Control, HostileFloatMode().x87Control) << c.name;
+        EXPECT_EQ(after.sseControl & ~0x3Fu, HostileFloatMode().sseControl) << c.name;
         CurrentJHost = nullptr;
         ASSERT_EQ(result, 0) << c.name;
         EXPECT_EQ(again.OutputPixels(), pixels) << c.name;
@@ -179,13 +182,13 @@ TEST_F(RenderDriver, MaskBlendsEffectWithSource) {
 }
 
 // Images smaller than the kernel in one or both directions: every sample
-// is clamped into the image (run under AddressSanitizer to see no byte
-// outside is read) and every pixel is written.
+// is clamped into the image (the buffers are guarded, so a byte read or
+// written past an edge fails) and every pixel is written.
 TEST_F(RenderDriver, TinyAndThinImages) {
     const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 3}, {130, 1}, {1, 77}, {3, 2}};
     for (const auto& size : sizes) {
         FreshEngine(1);
-        ReleaseWorkBuffers();  // exact-size buffers, so an overrun shows
+        ReleaseWorkBuffers();  // exact-size buffers, so that the guards sit at the edges
         HostImage image(size.first, size.second, 4);
         ASSERT_EQ(image.Render(), 0) << size.first << " x " << size.second;
         for (int32_t y = 0; y < image.height; ++y) {

@@ -124,14 +124,31 @@ TEST(RenderSetup, RingsStartAtTheCentreAndStayWithinN) {
         ASSERT_LE(std::abs(Kernel.columnOffset[e]), N - 1);
         ASSERT_EQ(Kernel.sampleOffset[e], Kernel.rowOffset[e] * 600 + Kernel.columnOffset[e]);
     }
-    // Without twist, direction j of ring r points at pi/2 + pi (j + 0.5) / D.
+    // Without twist, direction j of ring r points at pi/2 + pi (j + 0.5) / D,
+    // starting half a step past the row: on ring 10 of 64 directions, j 0 is
+    // 1.4 degrees off it (column 9.997, row -0.245), j 16 at 46.4 degrees
+    // (6.895, -7.242), j 31 and 32 either side of the column (row -9.997),
+    // j 48 at 136.4 degrees; offsets are truncated toward zero.
     Prepare(run, {"final", false, 1.0f, 3, 50, 50, 50});
     const int32_t r = 10, D = 64;
-    const double pi = 3.14159265358979323846;
-    for (int32_t j : {0, 16, 31, 63}) {
-        const double theta = pi / 2 + pi * (j + 0.5) / D;
-        EXPECT_EQ(Kernel.columnOffset[r * D + j], int32_t(std::sin(theta) * r)) << j;
-        EXPECT_EQ(Kernel.rowOffset[r * D + j], int32_t(std::cos(theta) * r)) << j;
+    const struct {
+        int32_t j, column, row;
+    } points[] = {{0, 9, 0}, {16, 6, -7}, {31, 0, -9}, {32, 0, -9}, {48, -7, -6}, {63, -9, 0}};
+    for (const auto& p : points) {
+        EXPECT_EQ(Kernel.columnOffset[r * D + p.j], p.column) << p.j;
+        EXPECT_EQ(Kernel.rowOffset[r * D + p.j], p.row) << p.j;
+    }
+    // On every ring, directions j and D - 1 - j mirror each other across the
+    // column: the same row, the opposite column; and no offset reaches
+    // beyond the ring's distance.
+    for (int32_t ring = 0; ring < Kernel.ringCount; ++ring) {
+        for (int32_t j = 0; j < D; ++j) {
+            const int32_t e = ring * D + j, mirror = ring * D + D - 1 - j;
+            ASSERT_EQ(Kernel.rowOffset[e], Kernel.rowOffset[mirror]) << ring << " " << j;
+            ASSERT_EQ(Kernel.columnOffset[e], -Kernel.columnOffset[mirror]) << ring << " " << j;
+            ASSERT_LE(Kernel.rowOffset[e] * Kernel.rowOffset[e] + Kernel.columnOffset[e] * Kernel.columnOffset[e],
+                      ring * ring);
+        }
     }
 }
 
@@ -263,8 +280,9 @@ TEST(RenderSetup, TablesAreTheSameOnEveryBuild) {
     const FloatMode after = CurrentFloatMode();
     ApplyFloatMode(saved);
     EXPECT_EQ(underHostileMode, expected) << std::hex << underHostileMode;
-    // The caller's mode is given back.
+    // The caller's whole mode is given back, flag bits (SSE bits 0-5) aside.
     EXPECT_EQ(after.x87Control, HostileFloatMode().x87Control);
+    EXPECT_EQ(after.sseControl & ~0x3Fu, HostileFloatMode().sseControl);
 }
 
 }  // namespace

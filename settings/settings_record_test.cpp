@@ -19,16 +19,14 @@ const PackingCase kPackingCases[] = {
     {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
 };
 
-// Stands in for the dialog's controls: element i holds parameter i and
-// clamps to its own range, as the sliders and toggles do.
+// Stands in for the dialog's controls: element i holds parameter i, and
+// keeps what it is given (the real controls' clamping is the toolkit's, and
+// tested there).
 class FakeControls : public ParameterControls {
 public:
     int32_t values[kParameterCount] = {};
     int32_t GetValue(int element) override { return values[element]; }
-    void SetValue(int element, int32_t value) override {
-        const ParameterInfo& p = kParameters[element];
-        values[element] = std::clamp(value, p.minimum, p.maximum);
-    }
+    void SetValue(int element, int32_t value) override { values[element] = value; }
 };
 
 struct RunFixture {
@@ -111,19 +109,19 @@ TEST(SettingsRecord, PullAndPackWithoutControlsOnlyUnpacks) {
     EXPECT_EQ(f.run.parameters[Mix], 100);
 }
 
-TEST(SettingsRecord, PushToControlsClampsOutOfRangeValues) {
+// Each control of the layout gets its parameter as it stands; limiting it
+// to the control's range is the control's job.
+TEST(SettingsRecord, PushToControlsHandsEachControlItsParameter) {
     RunFixture f;
     FakeControls controls;
+    for (int i = 0; i < kParameterCount; ++i) f.run.parameters[i] = 11 * i + 3;
     f.run.parameters[Sharpness] = 250;
     f.run.parameters[Angle] = -5;
-    f.run.parameters[Mix] = 40;
     PushToControls(f.run);  // no controls: nothing happens
     EXPECT_EQ(controls.values[Mix], 0);
     f.store.controls = &controls;
     PushToControls(f.run);
-    EXPECT_EQ(controls.values[Sharpness], 100);
-    EXPECT_EQ(controls.values[Angle], 0);
-    EXPECT_EQ(controls.values[Mix], 40);
+    for (int i = 0; i < kParameterCount; ++i) EXPECT_EQ(controls.values[i], f.run.parameters[i]) << i;
 }
 
 TEST(SettingsRecord, NullLayoutMakesEveryConversionANoOp) {

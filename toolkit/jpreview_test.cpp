@@ -108,6 +108,53 @@ TEST(ResamplePlane, FractionalScalesStayInsideBothImages) {
     }
 }
 
+// A gradient of 10 c + 20 along one axis, worked by hand. At scale 1.5 the
+// target pixels take source pixels (1, 0.5) and (0.5, 1) in turn: (20 +
+// 0.5 * 30) / 1.5 = 23, (0.5 * 30 + 40) / 1.5 = 36, (50 + 30) / 1.5 = 53 ...
+// At 2.7 they take (1, 1, 0.7), (0.3, 1, 1, 0.4), (0.6, 1, 1, 0.1), (0.9, 1,
+// 0.8), (0.2, 1, 1, 0.5): 78 / 2.7 = 28, 150 / 2.7 = 55, 222 / 2.7 = 82,
+// 296 / 2.7 = 109, 369 / 2.7 = 136. Along the rows that is the first,
+// double-precision pass (read from its scratch rows); down the columns the
+// second, single-precision pass, after a first pass over equal values.
+TEST(ResamplePlane, FractionalScalesAverageAGradientByValue) {
+    const struct {
+        float scale;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {1.5f, {23, 36, 53, 66, 83, 96, 113, 126, 143}},
+        {2.7f, {28, 55, 82, 109, 136}},
+    };
+    const int size = 14, pane = 16;
+    for (const auto& c : cases) {
+        for (const bool alongRows : {true, false}) {
+            std::vector<uint8_t> source(size_t(size) * size);
+            for (int r = 0; r < size; ++r)
+                for (int col = 0; col < size; ++col) source[size_t(r) * size + col] = uint8_t(10 * (alongRows ? col : r) + 20);
+            std::vector<uint8_t> scratch(source.size()), out(size_t(pane) * pane, 0xEE);
+            ResampleGeometry g;
+            g.sourceRows = g.sourceColumns = size;
+            g.scale = c.scale;
+            g.targetWidth = g.targetHeight = int(float(size) / c.scale);
+            ASSERT_EQ(g.targetWidth, int(c.expected.size())) << c.scale;
+            g.destinationRowPixels = pane;
+            g.scratch = scratch.data();
+            g.scratchRowBytes = size;
+            ResamplePlane(g, source.data(), 1, 0, size, out.data(), 1, 0);
+            if (alongRows) {
+                for (int r = 0; r < size; ++r)
+                    for (int i = 0; i < g.targetWidth; ++i)
+                        ASSERT_EQ(scratch[size_t(r) * size + i], c.expected[size_t(i)])
+                            << "scale " << c.scale << ", row " << r << " at " << i;
+            } else {
+                for (int j = 0; j < g.targetHeight; ++j)
+                    for (int i = 0; i < g.targetWidth; ++i)
+                        ASSERT_EQ(out[size_t(j) * pane + i], c.expected[size_t(j)])
+                            << "scale " << c.scale << " at " << j << "," << i;
+            }
+        }
+    }
+}
+
 TEST(ConvertForDisplay, ThreePlanesSwapRedAndBlueOutsideIsBackground) {
     const int w = 8, h = 4;
     std::vector<uint8_t> buffer(size_t(w) * h * 3);

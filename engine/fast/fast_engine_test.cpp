@@ -1,8 +1,10 @@
 // The fast engine against the reference engine: every instruction set the
 // processor has, several thread counts, band heights and tile sizes, over a
-// table of pictures and settings. Any byte of difference fails: in the
-// output, in the analysis that later cheap renders reuse, in StrengthMax and
-// in the kernel's flags.
+// table of pictures, settings and render scales, some of them run under the
+// floating-point mode a hostile host may leave behind. Any byte of
+// difference fails: in the output, in the analysis that later cheap renders
+// reuse, in StrengthMax and in the kernel's flags; so does a caller's mode
+// not given back.
 #include "engine/fast/fast_engine.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,9 @@ struct PictureCase {
     int32_t width, height, planes, inPad, outPad;
     Fill fill;
     bool mask;
+    // The final render of a picture over 600 pixels enlarges blur and rings
+    // by max(w, h) / 600; 54.61 is the largest an int16 image size allows.
+    float scale = 1.0f;
 };
 
 struct SettingsCase {
@@ -82,21 +88,26 @@ struct Outcome {
     int32_t strengthMax = 0;
     int32_t stale = 0;
     int32_t inverted = 0;
+    // Whether the caller's floating-point mode, flag bits aside, was the same
+    // after the renders.
+    bool modeKept = false;
     // A second render with only Brightness, Saturation and Mix changed.
     std::vector<uint8_t> cheapOutput;
 };
 
 int32_t NeverStop(FilterRun&, int32_t, int32_t, void*) { return 0; }
 
-// The final path of the driver, with the band height as a parameter.
-int32_t RenderInBands(HostImage& image, int32_t pollEvery) {
+// The final path of the driver, with the band height as a parameter, on
+// guarded buffers of their exact sizes, so that an overrun at an edge fails.
+int32_t RenderInBands(HostImage& image, int32_t pollEvery, RowPoll poll = NeverStop) {
+    const HostImage::Guards guards(image);
     FilterRun& run = image.run;
     FilterRecord& host = image.record;
     UnpackRecord(run);
     run.bytesPerPixel = image.planes;
-    run.source = image.in.data();
-    run.destination = image.out.data();
-    run.mask = host.haveMask ? image.mask.data() : nullptr;
+    run.source = static_cast<const uint8_t*>(host.inData);
+    run.destination = static_cast<uint8_t*>(host.outData);
+    run.mask = host.haveMask ? static_cast<const uint8_t*>(host.maskData) : nullptr;
     run.width = image.width;
     run.height = image.height;
     run.sourceStride = image.inStride;
@@ -104,17 +115,28 @@ int32_t RenderInBands(HostImage& image, int32_t pollEvery) {
     run.maskStride = image.maskStride;
     run.renderScale = image.store.renderScale;
     PrepareRender(run);
-    return RunPasses(run, pollEvery, NeverStop, nullptr);
+    return RunPasses(run, pollEvery, poll, nullptr);
 }
 
 struct Variant {
     int32_t threads, tileRows, tileColumns, pollEvery;
+    // Also run for the scaled pictures (the others vary only what the
+    // pictures at scale 1 already cover).
+    bool alsoScaled;
+    bool hostileMode = false;  // the caller renders in HostileFloatMode()
 };
+
+// The control words without the sticky exception flags (x87 has none in its
+// control word; SSE keeps them in bits 0-5), which a render may raise.
+FloatMode ModeWithoutFlags(FloatMode mode) {
+    mode.sseControl &= ~0x3Fu;
+    return mode;
+}
 
 Outcome Render(const PictureCase& picture, const int32_t values[kParameterCount], bool dialog,
                const Variant& variant) {
     FreshEngine(3);
-    ReleaseWorkBuffers();  // exact-size buffers, so that an overrun shows under a checker
+    ReleaseWorkBuffers();
     HostImage image(picture.width, picture.height, picture.planes, picture.inPad, picture.outPad);
     if (picture.mask) image.AddMask(5);
     Paint(image, picture.fill);
@@ -123,7 +145,11 @@ Outcome Render(const PictureCase& picture, const int32_t values[kParameterCount]
     SetFastEngineTiling(variant.tileRows, variant.tileColumns);
     EXPECT_TRUE(AllocateWorkBuffers(int64_t(picture.width) * picture.height));
     CurrentJHost = dialog ? DialogToken() : nullptr;
+    image.store.renderScale = picture.scale;
 
+    const FloatMode saved = CurrentFloatMode();
+    const FloatMode callers = variant.hostileMode ? HostileFloatMode() : saved;
+    ApplyFloatMode(callers);
     Outcome outcome;
     outcome.result = int16_t(RenderInBands(image, variant.pollEvery));
     outcome.output = image.out;
@@ -138,6 +164,10 @@ Outcome Render(const PictureCase& picture, const int32_t values[kParameterCount]
     image.SetParameter(Mix, values[Mix] == 100 ? 35 : 100);
     RenderInBands(image, variant.pollEvery);
     outcome.cheapOutput = image.out;
+    const FloatMode after = ModeWithoutFlags(CurrentFloatMode());
+    ApplyFloatMode(saved);
+    outcome.modeKept = after.x87Control == ModeWithoutFlags(callers).x87Control &&
+                       after.sseControl == ModeWithoutFlags(callers).sseControl;
     CurrentJHost = nullptr;
     return outcome;
 }
@@ -155,6 +185,18 @@ const PictureCase kPictures[] = {
     {"7x3", 7, 3, 4, 1, 0, Fill::Stripes, false},
     {"601x1", 601, 1, 3, 0, 0, Fill::Noise, false},
     {"1x97", 1, 97, 3, 0, 0, Fill::Pattern, false},
+    // Render scales above 1. Small pictures that the rings and the blur
+    // overreach (every pixel is a border pixel) ...
+    {"scale 1.5, 61x47", 61, 47, 3, 0, 0, Fill::Pattern, false, 1.5f},
+    {"scale 2, noise 53x41, padded rows", 53, 41, 3, 4, 1, Fill::Noise, false, 2.0f},
+    {"scale 3.7, four planes and a mask 47x39", 47, 39, 4, 3, 9, Fill::Stripes, true, 3.7f},
+    {"largest scale 54.61, 29x23", 29, 23, 3, 0, 0, Fill::Noise, false, 54.61f},
+    // ... and pictures with an interior, where tiles are planned around a
+    // reach of 48 (scale 1.5), 64 (scale 2) and, with Radius 0, 52 (scale
+    // 3.7; the cap of 100 is reached on the small ones).
+    {"scale 1.5, pattern 170x131", 170, 131, 3, 0, 0, Fill::Pattern, false, 1.5f},
+    {"scale 2, stripes 151x140, padded rows", 151, 140, 3, 2, 5, Fill::Stripes, false, 2.0f},
+    {"scale 3.7, noise 205x203", 205, 203, 3, 0, 0, Fill::Noise, false, 3.7f},
 };
 
 struct Combination {
@@ -171,8 +213,13 @@ std::vector<Combination> Combinations() {
     };
     const int count = int(sizeof kPictures / sizeof kPictures[0]);
     for (int p = 0; p < count; ++p) {
-        all.push_back({p, settings("defaults", false, kDefaults)});
-        all.push_back({p, settings("defaults for the dialog", true, kDefaults)});
+        // Defaults at scale 3.7 on the largest picture would cost more than
+        // every other case together; small radius covers it below.
+        if (kPictures[p].scale < 3.0f || kPictures[p].width < 100) {
+            all.push_back({p, settings("defaults", false, kDefaults)});
+        }
+        // The dialog renders at scale 1 only.
+        if (kPictures[p].scale == 1.0f) all.push_back({p, settings("defaults for the dialog", true, kDefaults)});
     }
     // The larger pictures also with settings at the edges, and every
     // built-in preset both ways.
@@ -181,6 +228,17 @@ std::vector<Combination> Combinations() {
         all.push_back({p, settings("small radius for the dialog", true, kSmallRadius)});
         all.push_back({p, settings("extremes", false, kExtremes)});
         all.push_back({p, settings("other extremes for the dialog", true, kOtherExtremes)});
+    }
+    // Scaled: the widest blur (Line Width 100) and the most rings (Radius
+    // 100) on the small pictures, the smallest reach on the larger ones.
+    for (int p = 0; p < count; ++p) {
+        if (kPictures[p].scale == 1.0f) continue;
+        if (kPictures[p].width < 100) {
+            all.push_back({p, settings("extremes", false, kExtremes)});
+            all.push_back({p, settings("other extremes", false, kOtherExtremes)});
+        } else {
+            all.push_back({p, settings("small radius", false, kSmallRadius)});
+        }
     }
     for (int i = 0; i < kBuiltinPresetCount; ++i) {
         all.push_back({i % 2 == 0 ? 0 : 5, settings(kBuiltinPresets[i].resourceName, false, kBuiltinPresets[i].values)});
@@ -191,12 +249,15 @@ std::vector<Combination> Combinations() {
 
 // Band heights, thread counts and tile sizes; the first is the plug-in's.
 const Variant kVariants[] = {
-    {0, 0, 0, 32},
-    {1, 0, 0, 32},
-    {2, 0, 0, 16},
-    {3, 5, 40, 7},
-    {8, 1, 13, 1},
-    {4, 0, 0, 100000},
+    {0, 0, 0, 32, true},
+    {1, 0, 0, 32, false},
+    {2, 0, 0, 16, false},
+    {3, 5, 40, 7, true},
+    {8, 1, 13, 1, true},
+    {4, 0, 0, 100000, false},
+    // A host that left x87 at single precision rounding toward zero and SSE
+    // rounding toward zero with denormals flushed.
+    {0, 0, 0, 32, true, true},
 };
 
 void ExpectSame(const Outcome& expected, const Outcome& actual, const std::string& what) {
@@ -206,6 +267,7 @@ void ExpectSame(const Outcome& expected, const Outcome& actual, const std::strin
     EXPECT_EQ(actual.strengthMax, expected.strengthMax) << what;
     EXPECT_EQ(actual.stale, expected.stale) << what;
     EXPECT_EQ(actual.inverted, expected.inverted) << what;
+    EXPECT_TRUE(actual.modeKept) << what << ": the caller's floating-point mode was not given back";
     EXPECT_TRUE(actual.cheapOutput == expected.cheapOutput) << what << ": cheap re-render differs";
 }
 
@@ -225,31 +287,33 @@ protected:
     }
 };
 
-// The reference's outcomes, rendered once for all paths.
-const std::vector<Outcome>& ReferenceOutcomes() {
-    static std::vector<Outcome> outcomes;
-    if (outcomes.empty()) {
+// The reference's outcome for combination i, rendered once for all paths
+// and only when a test asks for it.
+const Outcome& ReferenceOutcome(size_t i) {
+    static std::vector<std::unique_ptr<Outcome>> outcomes(Combinations().size());
+    if (!outcomes[i]) {
+        const Combination c = Combinations()[i];
+        const EngineKind engine = CurrentEngineKind();
         SetEngine(EngineKind::Reference);
-        for (const Combination& c : Combinations()) {
-            outcomes.push_back(Render(kPictures[c.picture], c.settings.values, c.settings.dialog, kVariants[0]));
-        }
+        outcomes[i].reset(new Outcome(Render(kPictures[c.picture], c.settings.values, c.settings.dialog, kVariants[0])));
+        SetEngine(engine);
     }
-    return outcomes;
+    return *outcomes[i];
 }
 
 TEST_P(FastEngineMatchesReference, EveryPictureSettingAndThreadCount) {
-    const std::vector<Outcome>& reference = ReferenceOutcomes();
     const std::vector<Combination> combinations = Combinations();
     const int64_t fallbacks = FastEngineFallbackBands();
     for (size_t i = 0; i < combinations.size(); ++i) {
         const Combination& c = combinations[i];
         const PictureCase& picture = kPictures[c.picture];
-        const Outcome& expected = reference[i];
+        const Outcome& expected = ReferenceOutcome(i);
         ASSERT_EQ(expected.result, 0);
 
         ASSERT_TRUE(SetEngine(EngineKind::Fast));
         ASSERT_TRUE(SetFastPath(GetParam()));
         for (const Variant& v : kVariants) {
+            if (picture.scale != 1.0f && !v.alsoScaled) continue;
             const std::string what = std::string(picture.name) + ", " + c.settings.name + ", " +
                                      FastPathName(GetParam()) + ", threads " + std::to_string(v.threads) +
                                      ", tile " + std::to_string(v.tileRows) + "x" + std::to_string(v.tileColumns) +
@@ -263,15 +327,14 @@ TEST_P(FastEngineMatchesReference, EveryPictureSettingAndThreadCount) {
 }
 
 TEST_P(FastEngineMatchesReference, EveryThreadCountFromOneToEight) {
-    const std::vector<Outcome>& reference = ReferenceOutcomes();
     const std::vector<Combination> combinations = Combinations();
     ASSERT_TRUE(SetFastPath(GetParam()));
     // The pattern picture, final and for the dialog, on 1..8 threads.
     for (size_t i : {size_t(0), size_t(1)}) {
         const Combination& c = combinations[i];
         for (int32_t threads = 1; threads <= 8; ++threads) {
-            const Variant v = {threads, 0, 0, 32};
-            ExpectSame(reference[i], Render(kPictures[c.picture], c.settings.values, c.settings.dialog, v),
+            const Variant v = {threads, 0, 0, 32, true};
+            ExpectSame(ReferenceOutcome(i), Render(kPictures[c.picture], c.settings.values, c.settings.dialog, v),
                        std::string(c.settings.name) + ", " + std::to_string(threads) + " threads");
         }
     }
@@ -300,10 +363,8 @@ TEST(FastEngine, StoppedRenderThenCompleteRender) {
         image.SetParameter(Sharpness, 77);
         // Stop in pass 4, then in pass 5 (after the analysis is complete).
         for (int stop : {9, 11}) {
-            UnpackRecord(image.run);
-            PrepareRender(image.run);
             StopAt = stop;
-            EXPECT_EQ(RunPasses(image.run, 32, StopAtPoll, nullptr), -128);
+            EXPECT_EQ(RenderInBands(image, 32, StopAtPoll), -128);
         }
         EXPECT_EQ(Kernel.stale, 0);
         ASSERT_EQ(RenderInBands(image, 32), 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/render_driver.h"
+#include "engine/render_setup.h"
 #include "plugin/host/module_state.h"
 #include "settings/builtin_presets.h"
 #include "settings/memory_registry.h"
@@ -60,6 +61,29 @@ protected:
         out.assign(size_t(record.outRowBytes) * size_t(record.imageSize.v), 0);
         record.inData = in.data();
         record.outData = out.data();
+    }
+
+    // The final render of the supplied pixels with the given record, driven
+    // directly as Continue should drive it (planes asked for at Start,
+    // preview scale, no dialog, Continue's InvocationCounter), into a
+    // zeroed copy of the output.
+    std::vector<uint8_t> DirectRender(const uint8_t* settings, int32_t counter) {
+        std::vector<uint8_t> expected(out.size(), 0);
+        FilterRecord host = record;
+        host.outData = expected.data();
+        SettingsStore store;
+        InitSettingsStore(store, &host, kSettingsSubkey);
+        std::memcpy(store.record, settings, kRecordLength);
+        store.planes = record.inHiPlane - record.inLoPlane + 1;
+        store.renderScale = PreviewScale(record.imageSize.h, record.imageSize.v);
+        FilterRun run;
+        run.store = &store;
+        store.run = &run;
+        ResetEngineState();
+        InvocationCounter = counter;
+        CurrentJHost = nullptr;
+        EXPECT_EQ(RenderEffect(run), 0);
+        return expected;
     }
 
     bool RectsEmpty() const {
@@ -177,13 +201,56 @@ TEST_F(FilterSelectors, RunWithoutDialogRendersAndSaves) {
     ASSERT_NE(lastUsed, nullptr);
     EXPECT_TRUE(UserFlag(lastUsed->data()));
     EXPECT_EQ(0, std::memcmp(lastUsed->data() + 4, torsion + 4, 59));
-    // Every pixel of the output was written; the padding past each row was not.
-    bool written = false;
-    for (int row = 0; row < record.imageSize.v; ++row) {
-        for (int x = 0; x < 21; ++x) written |= out[size_t(row * record.outRowBytes + x)] != 0;
-        EXPECT_EQ(out[size_t(row * record.outRowBytes + 21)], 0) << row;
+    // The output is the render of the loaded record, byte for byte; the
+    // padding past each row stays as the host left it.
+    EXPECT_TRUE(out == DirectRender(torsion, InvocationCounter));
+}
+
+// A host that replays a step with its dialog (playInfo 1) gets the dialog;
+// one that replays it silently does not.
+TEST_F(FilterSelectors, HostAskingForTheDialogGetsIt) {
+    PIDescriptorParameters descriptor{};
+    record.descriptorParameters = &descriptor;
+    probe.answer = userCanceledErr;
+    const struct {
+        int16_t playInfo;
+        int calls;
+        int16_t result;
+    } cases[] = {{plugInDialogDisplay, 1, userCanceledErr}, {plugInDialogSilent, 0, noErr},
+                 {plugInDialogDontDisplay, 0, noErr}};
+    for (const auto& c : cases) {
+        probe.calls = 0;
+        descriptor.playInfo = c.playInfo;
+        ASSERT_EQ(Call(filterSelectorStart), 0);
+        SupplyPixels();
+        EXPECT_EQ(Call(filterSelectorContinue), c.result) << c.playInfo;
+        EXPECT_EQ(probe.calls, c.calls) << c.playInfo;
     }
-    EXPECT_TRUE(written);
+}
+
+// The dialog runs with itself as the current dialog and leaves the user's
+// settings in the store. The final render after Apply is not one for the
+// dialog (64 directions, every ring) and uses those settings.
+uint8_t ChosenInDialog[kRecordLength];
+void ApplyingDialog(SettingsStore& store, FilterRun& run) {
+    ProbeDialog(store, run);
+    static int dialog;
+    CurrentJHost = reinterpret_cast<JHost*>(&dialog);
+    std::memcpy(store.record, ChosenInDialog, kRecordLength);
+    RunResult = noErr;
+}
+
+TEST_F(FilterSelectors, FinalRenderAfterTheDialogIsNotTheDialogs) {
+    BuiltinPresetRecord(2, ChosenInDialog);
+    services.runMainDialog = ApplyingDialog;
+    record.imageSize = {31, 40};
+    ASSERT_EQ(Call(filterSelectorParameters), 0);
+    ASSERT_EQ(Call(filterSelectorStart), 0);
+    SupplyPixels();
+    EXPECT_EQ(Call(filterSelectorContinue), 0);
+    EXPECT_EQ(probe.calls, 1);
+    EXPECT_EQ(CurrentJHost, nullptr);
+    EXPECT_TRUE(out == DirectRender(ChosenInDialog, InvocationCounter));
 }
 
 TEST_F(FilterSelectors, ContinueWithoutPixelsIsMemoryError) {
