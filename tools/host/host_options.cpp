@@ -57,6 +57,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
             options.descriptor = false;
         } else if (arg == "--mask") {
             ok = path("--mask", options.mask);
+        } else if (arg == "--ui-script") {
+            ok = path("--ui-script", options.uiScript);
         } else if (arg == "--replay") {
             ok = path("--replay", options.replay);
         } else if (arg == "--record") {
@@ -117,10 +119,17 @@ const char* HostUsageText() {
            "  --no-platform-data   give the filter no host window\n"
            "  --no-descriptor      give the filter no scripting parameters\n"
            "  --cancel-dialogs     answer the filter's dialogs with Cancel, as a user would\n"
+           "  --ui-script FILE     drive the filter's dialogs with the actions in FILE, one a\n"
+           "                       line: wait-ready, wait-render, sleep MS, move X Y, press X Y\n"
+           "                       [right], release X Y [right], click X Y [right], double-click\n"
+           "                       X Y, drag X1 Y1 X2 Y2 [STEPS], key NAME, type TEXT,\n"
+           "                       side-button 1|2, choose-preset TEXT, window TITLE,\n"
+           "                       screenshot FILE.png, expect-preset TEXT, expect-value NAME N;\n"
+           "                       each completed preview render is printed with its time\n"
            "\n"
            "An ACTION file holds sixteen signed decimal integers, one a line, for the\n"
            "keys kk00 .. kk0? in that order. Message boxes the filter shows are logged\n"
-           "and answered with OK.\n"
+           "and answered with OK (with --ui-script they are the script's to answer).\n"
            "Exit status: 0 when the filter reports 0; 1 when it reports another code\n"
            "(printed); 2 for bad arguments or files; 3 when the module is refused.\n";
 }

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "tools/host/host_document.h"
 #include "tools/host/host_options.h"
 #include "tools/host/pipl_properties.h"
+#include "tools/host/ui_driver.h"
+#include "tools/host/ui_script.h"
 
 namespace {
 
@@ -148,6 +152,18 @@ int Run(int argc, char** argv) {
         return kBadInput;
     }
 
+    std::vector<UiAction> script;
+    if (!options.uiScript.empty()) {
+        std::ifstream file(options.uiScript, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        if (!file) error = "cannot read ui script '" + options.uiScript + "'";
+        if (!file || !ParseUiScript(text.str(), script, error)) {
+            std::fprintf(stderr, "torquel-host: %s: %s\n", options.uiScript.c_str(), error.c_str());
+            return kBadInput;
+        }
+    }
+
     std::string entryName;
     if (!ReadEntryPointName(options.plugin, entryName, error)) {
         std::fprintf(stderr, "torquel-host: %s\n", error.c_str());
@@ -168,15 +184,24 @@ int Run(int argc, char** argv) {
     }
 
     cancelDialogs = options.cancelDialogs;
-    CreateThread(nullptr, 0, MessageBoxWatcher, nullptr, 0, nullptr);
+    if (options.uiScript.empty())
+        CreateThread(nullptr, 0, MessageBoxWatcher, nullptr, 0, nullptr);
+    else
+        StartUiScript(script);
     HWND window = options.platformData ? CreateHostWindow() : nullptr;
     const SessionOutcome outcome =
         RunFilterSession(entry, options, document, reinterpret_cast<intptr_t>(window));
+    std::string scriptError;
+    const bool scriptDone = options.uiScript.empty() || FinishUiScript(scriptError);
     std::fflush(stdout);
     const bool scriptingSaved = FinishScripting(options, error);
     if (window) DestroyWindow(window);
 
     std::printf("result: %d\n", outcome.result);
+    if (!scriptDone) {
+        std::fprintf(stderr, "torquel-host: %s: %s\n", options.uiScript.c_str(), scriptError.c_str());
+        return kFilterError;
+    }
     if (outcome.hostError) return kFilterError;
     if (!scriptingSaved) {
         std::fprintf(stderr, "torquel-host: %s\n", error.c_str());

@@ -1,0 +1,3 @@
+#include "plugin/dialog/help_seam.h"
+
+void OpenHelp(HWND owner) { (void)owner; }
