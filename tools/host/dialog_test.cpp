@@ -135,6 +135,13 @@ Bytes Builtin(int i) {
     return record;
 }
 
+// As a successful run stores it.
+Bytes LastUsed(int i) {
+    Bytes record = Builtin(i);
+    SealRecord(record.data(), true);
+    return record;
+}
+
 // The settings of a record: all but the check value and the flags byte.
 Bytes Settings(const Bytes& record) { return Bytes(record.begin() + 4, record.begin() + 63); }
 
@@ -196,14 +203,14 @@ void ExpectSameAsReference(const std::string& output, const std::string& referen
 TEST_F(DialogTest, CancelLeavesTheImageAndLastUsedAlone) {
     for (const char* how : {"click", "key"}) {
         SCOPED_TRACE(how);
-        PutValue("Last Used", Builtin(kEmboss));
+        PutValue("Last Used", LastUsed(kEmboss));
         const std::string close = std::string(how) == "click" ? std::string("click ") + kCancel : "key Escape";
         const HostRun run = Dialog(Work("small.png"), "wait-ready\nexpect-preset #Last Used\n" +
                                                           Drag(Sharpness, 50, 20) + "\nwait-render\n" + close + "\n");
         EXPECT_EQ(run.status, 1u) << run.output;
         EXPECT_TRUE(run.Says("result: -128")) << run.output;
         EXPECT_FALSE(Exists(Work("out.png")));
-        EXPECT_EQ(GetValue("Last Used"), Builtin(kEmboss));
+        EXPECT_EQ(GetValue("Last Used"), LastUsed(kEmboss));
         EXPECT_GE(run.Renders(), 2) << run.output;
     }
 }
@@ -241,7 +248,7 @@ TEST_F(DialogTest, ApplyRendersTheDialogsSettingsAsTheCommandLineDoes) {
 }
 
 TEST_F(DialogTest, PreviewOffShowsTheSourceAndASliderTurnsItOn) {
-    PutValue("Last Used", Builtin(kTorsionField));
+    PutValue("Last Used", LastUsed(kTorsionField));
     const HostRun run =
         Dialog(Work("small.png"), "wait-ready\nscreenshot " + Work("on.png") + "\nclick " + kPreviewToggle +
                                       "\nwait-render\nexpect-value Preview 0\nscreenshot " + Work("off.png") +
@@ -268,7 +275,7 @@ TEST_F(DialogTest, PreviewOffShowsTheSourceAndASliderTurnsItOn) {
 }
 
 TEST_F(DialogTest, ResetRandomUndoAndRedo) {
-    PutValue("Last Used", Builtin(kTorsionField));
+    PutValue("Last Used", LastUsed(kTorsionField));
     const int32_t torsion[kParameterCount] = {2, 30, 50, 25, 25, 60, 65, 65, 0, 100};
     const int32_t reset[kParameterCount] = {2, 10, 50, 60, 60, 50, 50, 50, 0, 50};
     const HostRun run = Dialog(
@@ -296,7 +303,7 @@ TEST_F(DialogTest, PresetList) {
     }
     // A corrupt stored value is listed with "?" and refused with its message.
     {
-        PutValue("Last Used", Builtin(kTorsionField));
+        PutValue("Last Used", LastUsed(kTorsionField));
         Bytes broken = Builtin(kEmboss);
         broken[20] ^= 0x40;
         PutValue("Broken", broken);

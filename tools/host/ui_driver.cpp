@@ -139,9 +139,10 @@ HWND WindowAt(int x, int y, POINT& local) {
     POINT point = {x, y};
     HWND child = ChildWindowFromPointEx(target, point, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
     if (!child) child = target;
+    // The system's own pointer is left where it is: moving it would make
+    // the system post moves of its own, without the buttons held here.
     POINT screen = point;
     ClientToScreen(target, &screen);
-    SetCursorPos(screen.x, screen.y);
     local = screen;
     ScreenToClient(child, &local);
     D.pointer = point;
@@ -349,7 +350,11 @@ void Perform(const UiAction& a) {
 }
 
 BOOL CALLBACK CancelOurDialogs(HWND window, LPARAM) {
-    if (!OwnWindow(window) || !IsDialogWindow(window)) return TRUE;
+    // Hidden ones too: a message box shown while the dialog initialises
+    // keeps the dialog hidden.
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId() || !IsDialogWindow(window)) return TRUE;
     // A message box closes with OK; the filter's dialogs with Cancel.
     PostMessageA(window, WM_COMMAND, GetDlgItem(window, kMessageBoxTextId) ? IDOK : IDCANCEL, 0);
     return TRUE;
@@ -357,7 +362,7 @@ BOOL CALLBACK CancelOurDialogs(HWND window, LPARAM) {
 
 void CancelEverything() {
     const DWORD begun = GetTickCount();
-    while (!D.runOver && MainDialog() && GetTickCount() - begun < kCloseTimeoutMs) {
+    while (!D.runOver && GetTickCount() - begun < kCloseTimeoutMs) {
         EnumWindows(CancelOurDialogs, 0);
         Sleep(50);
     }
