@@ -8,8 +8,9 @@
 #include <cstdint>
 
 class JElement;
+class JPreview;
 struct JBitmap;
-struct SettingsStore;
+class JDocument;
 
 // Posted by an element to its dialog when it was used; wParam is the
 // element's id, lParam 0.
@@ -30,7 +31,10 @@ struct JContext {
     // Registration order: entry i of the main dialog is parameter i.
     JElement* elements[kMaxElements] = {};
     RECT hintRect = {0, 0, 0, 0};
-    SettingsStore* store = nullptr;
+    // What the dialog edits; null for a dialog with nothing to edit.
+    JDocument* document = nullptr;
+    // The preview pane, once it has its buffers.
+    JPreview* preview = nullptr;
     int32_t presetListId = 0;
 };
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "settings/settings_record.h"
 #include "toolkit/jbitmap.h"
+#include "toolkit/jdocument.h"
 #include "toolkit/jelement.h"
 #include "toolkit/jpreview.h"
 
@@ -29,17 +29,14 @@ void CutAfterLastBackslash(char* path) {
     }
 }
 
-JHost::JHost(JContext* owner, HINSTANCE instance, SettingsStore* store)
-    : context(owner), controls_(owner) {
+JHost::JHost(JContext* owner, HINSTANCE instance, JDocument* document) : context(owner) {
     context->instance = instance;
     context->count = 0;
-    if (store) {
-        context->store = store;
-        store->host = this;
-        store->controls = &controls_;
+    context->document = document;
+    context->preview = nullptr;
+    if (document) {
+        document->HostOpened(*this);
         RecordPluginsDir(instance);
-    } else {
-        context->store = nullptr;
     }
     context->presetListId = 0;
     presetIndex = 0;
@@ -117,7 +114,7 @@ HDC JHost::PaintBegin() {
     paintDC_ = GetDC(context->window);
     PrepareElementDC(paintDC_);
     context->currentDC = paintDC_;
-    if (context->store && context->store->preview) context->store->preview->renderStartTime = 0;
+    if (context->preview) context->preview->renderStartTime = 0;
     return paintDC_;
 }
 
@@ -178,10 +175,5 @@ void JHost::Teardown() {
         delete context->elements[i];
         context->elements[i] = nullptr;
     }
-    if (context->store) {
-        if (context->store->host == this) {
-            context->store->host = nullptr;
-            context->store->controls = nullptr;
-        }
-    }
+    if (context->document) context->document->HostClosed(*this);
 }

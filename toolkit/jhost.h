@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "toolkit/jcontext.h"
-#include "toolkit/jelement_controls.h"
 
 // Registry key and value through which the plug-in tells the installer
 // where it lives.
@@ -24,10 +23,10 @@ constexpr UINT kLastElementMouseMessage = 0x20E;
 class JHost {
 public:
     // Links the host to context and resets the context's table. With a
-    // store, the store's host and controls links are set to this host and
-    // the module's folder is recorded as "PluginsDir"; without one nothing
-    // is written. Seeds the C random generator with the tick count.
-    JHost(JContext* context, HINSTANCE instance, SettingsStore* store);
+    // document, the document is told that the host opened over it and the
+    // module's folder is recorded as "PluginsDir"; without one nothing is
+    // written. Seeds the C random generator with the tick count.
+    JHost(JContext* context, HINSTANCE instance, JDocument* document);
     ~JHost() = default;
     JHost(const JHost&) = delete;
     JHost& operator=(const JHost&) = delete;
@@ -50,7 +49,8 @@ public:
     int32_t DispatchMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     // Releases the background, the back buffer and every element, and
-    // unlinks the store. Called after the dialog ended.
+    // tells the document that the host closed. Called after the dialog
+    // ended.
     void Teardown();
 
     // Rebuilds the preset list control; provided by the preset list code.
@@ -65,7 +65,6 @@ public:
 private:
     void RecordPluginsDir(HINSTANCE instance);
 
-    JElementControls controls_;
     // The DC PaintBegin took, released by PaintEnd even when a nested
     // dispatch replaced the context's current DC meanwhile.
     HDC paintDC_ = nullptr;

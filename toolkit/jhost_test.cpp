@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings_record.h"
 #include "toolkit/jbutton.h"
 #include "toolkit/jelement.h"
 #include "toolkit/test_surface.h"
@@ -82,44 +81,31 @@ TEST(CutAfterLastBackslash, KeepsTheFolderWithItsBackslash) {
     }
 }
 
-TEST(JHost, MainHostRecordsPluginsDirAndLinksTheStore) {
+TEST(JHost, HostWithADocumentRecordsPluginsDirAndTellsTheDocument) {
     DeletePluginsDir();
     char module[kPathCapacity] = {};
     GetModuleFileNameA(nullptr, module, kPathCapacity);
     CutAfterLastBackslash(module);
 
-    SettingsStore store;
+    TestDocument document;
     {
-        TestSurface surface(&store);
+        TestSurface surface(&document);
         bool present = false;
         EXPECT_EQ(ReadPluginsDir(&present), module);
         EXPECT_TRUE(present);
-        EXPECT_EQ(store.host, surface.host);
-        ASSERT_NE(store.controls, nullptr);
-
-        // Registered through the context, as element constructors do.
-        ProbeElement* a = new ProbeElement(&surface.context);
-        ProbeElement* b = new ProbeElement(&surface.context);
-        store.controls->SetValue(1, 42);
-        EXPECT_EQ(b->value, 42);
-        EXPECT_EQ(a->value, 0);
-        EXPECT_EQ(store.controls->GetValue(1), 42);
-        EXPECT_EQ(store.controls->GetValue(2), 0) << "no element 2";
-        store.controls->SetValue(-1, 5);
-        store.controls->SetValue(150, 5);
+        EXPECT_EQ(document.openHost, surface.host);
+        EXPECT_EQ(surface.context.document, &document);
     }
-    // Teardown cut the links; the settings code no longer reaches controls.
-    EXPECT_EQ(store.host, nullptr);
-    EXPECT_EQ(store.controls, nullptr);
+    EXPECT_EQ(document.openHost, nullptr) << "Teardown closes the host on the document";
 }
 
-TEST(JHost, HostWithoutStoreWritesNothing) {
+TEST(JHost, HostWithoutDocumentWritesNothing) {
     DeletePluginsDir();
     TestSurface surface;
     bool present = true;
     ReadPluginsDir(&present);
     EXPECT_FALSE(present);
-    EXPECT_EQ(surface.context.store, nullptr);
+    EXPECT_EQ(surface.context.document, nullptr);
 }
 
 TEST(JHost, BackBufferCoversTheClientArea) {

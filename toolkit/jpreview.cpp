@@ -4,8 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "settings/settings_record.h"
-#include "host_interface/plugin_interface.h"
 #include "toolkit/drawing_primitives.h"
 #include "toolkit/element_text.h"
 #include "toolkit/preview_pixels.h"
@@ -26,14 +24,10 @@ JPreview::~JPreview() {
     delete[] source;
     delete[] mask;
     delete[] display;
-    if (context && context->store && context->store->preview == this)
-        context->store->preview = nullptr;
+    if (context && context->preview == this) context->preview = nullptr;
+    if (context && context->document) context->document->PaneClosed(*this);
     if (memoryDC) DeleteDC(memoryDC);
     if (bitmap) DeleteObject(bitmap);
-}
-
-int32_t JPreview::Planes() const {
-    return (context && context->store) ? context->store->planes : 0;
 }
 
 void JPreview::Init(const RECT& pane) {
@@ -64,10 +58,12 @@ void JPreview::Init(const RECT& pane) {
     ReleaseDC(context->window, windowDC);
     if (!memoryDC) failed = 1;
 
-    SettingsStore* store = context->store;
+    JDocument* document = context->document;
+    image = JPreviewImage();
     // The conversion turns 3- or 4-byte pixels into 3-byte ones; nothing
     // else fits the buffers.
-    if (!store || Planes() < 3 || Planes() > 4) {
+    if (!document || !document->PreviewImage(image) || Planes() < 3 || Planes() > 4) {
+        image.planes = 0;
         failed = 1;
         return;
     }
@@ -75,21 +71,19 @@ void JPreview::Init(const RECT& pane) {
     source = AllocateBuffer(pixels * Planes());
     display = AllocateBuffer(pixels * Planes());
     if (!source || !display) failed = 1;
-    const FilterRecord* host = store->filterRecord;
-    if (host && host->haveMask && host->maskData) {
+    if (image.mask) {
         mask = AllocateBuffer(pixels);
         if (!mask) failed = 1;
     }
 
-    store->preview = this;
+    context->preview = this;
+    document->PaneOpened(*this);
     inputFlag = 0;
     converted = loaded = renderRequest = 0;
 
-    const float scale = std::max(store->renderScale, 1.0f);
-    if (host) {
-        imageWidth = int32_t(float(host->imageSize.h) / scale);
-        imageHeight = int32_t(float(host->imageSize.v) / scale);
-    }
+    const float scale = std::max(image.scale, 1.0f);
+    imageWidth = int32_t(float(image.width) / scale);
+    imageHeight = int32_t(float(image.height) / scale);
     // The scale is chosen so the image fits; a pane smaller than that still
     // must not be written past.
     imageWidth = std::min(std::max(imageWidth, 0), width);
@@ -102,37 +96,30 @@ void JPreview::Init(const RECT& pane) {
 void JPreview::ResamplePlane(const uint8_t* from, int32_t sourceStep, int32_t sourcePlane,
                              int32_t sourceRowBytes, uint8_t* destination,
                              int32_t destinationStep, int32_t destinationPlane) {
-    const SettingsStore* store = context ? context->store : nullptr;
-    const FilterRecord* host = store ? store->filterRecord : nullptr;
-    if (!host || !from || !destination || !host->outData) return;
+    if (Planes() == 0 || !from || !destination || !image.scratch) return;
     ResampleGeometry geometry;
-    geometry.sourceRows = host->imageSize.v;
-    geometry.sourceColumns = host->imageSize.h;
-    geometry.scale = store->renderScale;
+    geometry.sourceRows = image.height;
+    geometry.sourceColumns = image.width;
+    geometry.scale = image.scale;
     geometry.targetWidth = imageWidth;
     geometry.targetHeight = imageHeight;
     geometry.destinationRowPixels = width;
-    geometry.scratch = static_cast<uint8_t*>(host->outData);
-    geometry.scratchRowBytes = host->outRowBytes;
+    geometry.scratch = image.scratch;
+    geometry.scratchRowBytes = image.scratchRowBytes;
     ::ResamplePlane(geometry, from, sourceStep, sourcePlane, sourceRowBytes, destination,
                     destinationStep, destinationPlane);
 }
 
 void JPreview::TransferHostImage() {
-    const FilterRecord* host = context->store->filterRecord;
-    if (!host || !host->inData) return;
+    if (!image.pixels) return;
     const int32_t planes = Planes();
     for (int32_t plane = 0; plane < planes; ++plane)
-        ResamplePlane(static_cast<const uint8_t*>(host->inData), planes, plane, host->inRowBytes,
-                      source, planes, plane);
-    if (mask && host->haveMask && host->maskData)
-        ResamplePlane(static_cast<const uint8_t*>(host->maskData), 1, 0, host->maskRowBytes, mask,
-                      1, 0);
+        ResamplePlane(image.pixels, planes, plane, image.rowBytes, source, planes, plane);
+    if (mask && image.mask) ResamplePlane(image.mask, 1, 0, image.maskRowBytes, mask, 1, 0);
 }
 
 void JPreview::RunRenderer() {
-    SettingsStore* store = context->store;
-    if (renderer && store && store->run) renderer(*store->run);
+    if (context->document) context->document->RenderPreview(*this);
 }
 
 void JPreview::Draw(HDC dc) {

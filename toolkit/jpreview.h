@@ -5,19 +5,15 @@
 // small meter shows how long the last render took. The pane takes no mouse
 // input.
 //
-// The render itself is not the toolkit's: the owner sets `renderer`, and the
-// render driver reads `source` and `mask` and writes `display`, using
-// `width` as the row length in pixels.
+// The picture and the render are not the toolkit's: the context's document
+// gives the full-size picture and renders the pane, reading `source` and
+// `mask` and writing `display`, with `width` as the row length in pixels.
 #pragma once
 
 #include <cstdint>
 
+#include "toolkit/jdocument.h"
 #include "toolkit/jelement.h"
-
-struct FilterRun;
-
-// Renders the preview of one run into the pane's display buffer.
-using JPreviewRenderer = int16_t (*)(FilterRun& run);
 
 class JPreview : public JElement {
 public:
@@ -26,17 +22,16 @@ public:
     ~JPreview() override;
 
     // Creates the bitmap and buffers for the pane rectangle (each side cut
-    // down to a multiple of 4) and registers the pane as the store's
-    // preview. Without a store, or when anything cannot be created, the pane
-    // is marked failed and draws nothing.
+    // down to a multiple of 4) and registers the pane with the context and
+    // its document. Without a document picture, or when anything cannot be
+    // created, the pane is marked failed and draws nothing.
     void Init(const RECT& pane);
 
     int32_t HandleMouse(HWND, UINT, WPARAM, LPARAM) override { return 0; }
     void Draw(HDC dc) override;
 
-    // Shrinks one plane of the host image (the filter record's image size)
-    // by the store's render scale into the pane's layout, using the host's
-    // output buffer as scratch.
+    // Shrinks one plane of the document's picture by its scale into the
+    // pane's layout, using the picture's scratch buffer.
     void ResamplePlane(const uint8_t* source, int32_t sourceStep, int32_t sourcePlane,
                        int32_t sourceRowBytes, uint8_t* destination, int32_t destinationStep,
                        int32_t destinationPlane);
@@ -59,11 +54,12 @@ public:
     HBITMAP bitmap = nullptr;
     HDC memoryDC = nullptr;
     int32_t failed = 0;
-    JPreviewRenderer renderer = nullptr;
+    // The picture as the document gave it at Init; planes 0 until then.
+    JPreviewImage image;
 
 private:
     void TransferHostImage();
     void RunRenderer();
     void DrawMeter(HDC dc);
-    int32_t Planes() const;
+    int32_t Planes() const { return image.planes; }
 };

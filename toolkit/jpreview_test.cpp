@@ -6,8 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "settings/settings_record.h"
-#include "host_interface/plugin_interface.h"
 #include "toolkit/drawing_primitives.h"
 #include "toolkit/element_text.h"
 #include "toolkit/jprogress_strip.h"
@@ -231,45 +229,38 @@ TEST(ProgressStrip, StepsDrawCellsOverWhatTheWindowShowsAndResetClears) {
     strip.cellPicture = new JBitmap;
 }
 
-// A stand-in for the render driver: the source shown unchanged.
-int16_t CopyRender(FilterRun& run) {
-    JPreview* pane = run.store->preview;
-    const size_t bytes = size_t(pane->width) * pane->height * run.store->planes;
-    std::memcpy(pane->display, pane->source, bytes);
-    pane->converted = 0;
-    return 0;
-}
-
+// A document whose render stands in for the render driver: the source
+// shown unchanged.
 struct PreviewRun {
     Image image;
     std::vector<uint8_t> out;
-    FilterRecord host = {};
-    SettingsStore store;
-    FilterRun run;
+    TestDocument document;
     PreviewRun(int rows, int columns, int planes) : image(rows, columns, planes) {
         out.assign(image.pixels.size(), 0);
-        host.imageSize = {int16_t(rows), int16_t(columns)};
-        host.planes = int16_t(planes);
-        host.inData = image.pixels.data();
-        host.inRowBytes = image.RowBytes();
-        host.outData = out.data();
-        host.outRowBytes = image.RowBytes();
-        store.filterRecord = &host;
-        store.planes = planes;
-        store.renderScale = 1.0f;
-        store.run = &run;
-        run.store = &store;
+        JPreviewImage& picture = document.image;
+        picture.pixels = image.pixels.data();
+        picture.rowBytes = image.RowBytes();
+        picture.planes = planes;
+        picture.width = columns;
+        picture.height = rows;
+        picture.scratch = out.data();
+        picture.scratchRowBytes = image.RowBytes();
+        picture.scale = 1.0f;
+        document.render = [planes](JPreview& pane) {
+            std::memcpy(pane.display, pane.source, size_t(pane.width) * pane.height * planes);
+            pane.converted = 0;
+        };
     }
 };
 
 TEST(JPreview, FirstPaintTransfersRendersAndShowsTheImageInTheFrame) {
     PreviewRun setup(30, 45, 3);
-    TestSurface surface(&setup.store);
+    TestSurface surface(&setup.document);
     auto* pane = new JPreview(&surface.context, {5, 621, 43, 636});
-    pane->renderer = CopyRender;
     pane->Init({5, 17, 87, 79});  // 82 x 62 becomes 80 x 60
     ASSERT_EQ(pane->failed, 0);
-    EXPECT_EQ(setup.store.preview, pane);
+    EXPECT_EQ(setup.document.openPane, pane);
+    EXPECT_EQ(surface.context.preview, pane);
     EXPECT_EQ(pane->inputFlag, 0);
     EXPECT_EQ(pane->width, 80);
     EXPECT_EQ(pane->height, 60);
@@ -292,9 +283,8 @@ TEST(JPreview, FirstPaintTransfersRendersAndShowsTheImageInTheFrame) {
 
 TEST(JPreview, MeterShowsAfterARenderNotAfterAPlainRepaint) {
     PreviewRun setup(8, 8, 4);
-    TestSurface surface(&setup.store);
+    TestSurface surface(&setup.document);
     auto* pane = new JPreview(&surface.context, {5, 621, 43, 636});
-    pane->renderer = CopyRender;
     pane->Init({5, 17, 25, 37});
     const RECT meter = {5, 621, 43, 636};
     pane->Draw(surface.screen.dc());
@@ -316,26 +306,20 @@ TEST(JPreview, MeterShowsAfterARenderNotAfterAPlainRepaint) {
 }
 
 TEST(JPreview, RenderRequestRendersOnceMore) {
-    static int renders = 0;
-    renders = 0;
     PreviewRun setup(8, 8, 3);
-    TestSurface surface(&setup.store);
+    TestSurface surface(&setup.document);
     auto* pane = new JPreview(&surface.context, {0, 0, 0, 0});
-    pane->renderer = [](FilterRun& run) -> int16_t {
-        ++renders;
-        return CopyRender(run);
-    };
     pane->Init({5, 17, 25, 37});
     pane->Draw(surface.screen.dc());
     pane->Draw(surface.screen.dc());
-    EXPECT_EQ(renders, 1);
+    EXPECT_EQ(setup.document.renders, 1);
     pane->renderRequest = 1;
     pane->Draw(surface.screen.dc());
-    EXPECT_EQ(renders, 2);
+    EXPECT_EQ(setup.document.renders, 2);
     EXPECT_EQ(pane->renderRequest, 0);
 }
 
-TEST(JPreview, WithoutAStoreThePaneFailsAndDrawsNothing) {
+TEST(JPreview, WithoutADocumentThePaneFailsAndDrawsNothing) {
     TestSurface surface;
     auto* pane = new JPreview(&surface.context, {5, 621, 43, 636});
     pane->Init({5, 17, 605, 617});
@@ -344,15 +328,15 @@ TEST(JPreview, WithoutAStoreThePaneFailsAndDrawsNothing) {
     EXPECT_EQ(surface.screen.CountOtherThan({0, 0, kSurfaceWidth, kSurfaceHeight}, RGB(1, 2, 3)), 0);
 }
 
-TEST(JPreview, TeardownUnlinksThePaneFromTheStore) {
+TEST(JPreview, TeardownClosesThePaneOnTheDocument) {
     PreviewRun setup(8, 8, 3);
     {
-        TestSurface surface(&setup.store);
+        TestSurface surface(&setup.document);
         auto* pane = new JPreview(&surface.context, {0, 0, 0, 0});
         pane->Init({5, 17, 25, 37});
-        EXPECT_EQ(setup.store.preview, pane);
+        EXPECT_EQ(setup.document.openPane, pane);
     }
-    EXPECT_EQ(setup.store.preview, nullptr);
+    EXPECT_EQ(setup.document.openPane, nullptr);
 }
 
 }  // namespace

@@ -79,9 +79,9 @@ void FreePicture(JBitmap* picture) {
     delete picture;
 }
 
-TestSurface::TestSurface(SettingsStore* store) : recordedPluginsDir_(store != nullptr) {
+TestSurface::TestSurface(JDocument* document) : recordedPluginsDir_(document != nullptr) {
     window = CreateTestWindow();
-    host = new JHost(&context, GetModuleHandleA(nullptr), store);
+    host = new JHost(&context, GetModuleHandleA(nullptr), document);
     const RECT hintLine = {55, 622, 505, 636};
     host->Setup(window, 117, 120, &hintLine);
     // A plain colour instead of the skin's texture.
@@ -100,7 +100,7 @@ TestSurface::~TestSurface() {
     FreePicture(plainBackground_);
     TakeCommands();
     DestroyWindow(window);
-    // A host with a store records its folder; other programs' tests in the
+    // A host with a document records its folder; other programs' tests in the
     // same Wine prefix must not find the test program's.
     HKEY key = nullptr;
     if (recordedPluginsDir_ &&

@@ -10,6 +10,7 @@
 
 #include "toolkit/jbitmap.h"
 #include "toolkit/jcontext.h"
+#include "toolkit/jdocument.h"
 #include "toolkit/jhost.h"
 
 // A memory DC with a 24-bit DIB selected, filled with one colour.
@@ -41,12 +42,40 @@ constexpr COLORREF kTestBackground = RGB(230, 220, 200);
 constexpr int kSurfaceWidth = 905;
 constexpr int kSurfaceHeight = 639;
 
+// A document that serves a picture the test owns and records what the host
+// and the pane tell it; RenderPreview calls `render` when one is set.
+class TestDocument : public JDocument {
+public:
+    void HostOpened(JHost& host) override { openHost = &host; }
+    void HostClosed(JHost& host) override {
+        if (openHost == &host) openHost = nullptr;
+    }
+    void PaneOpened(JPreview& pane) override { openPane = &pane; }
+    void PaneClosed(JPreview& pane) override {
+        if (openPane == &pane) openPane = nullptr;
+    }
+    bool PreviewImage(JPreviewImage& picture) const override {
+        picture = image;
+        return true;
+    }
+    void RenderPreview(JPreview& pane) override {
+        ++renders;
+        if (render) render(pane);
+    }
+
+    JPreviewImage image;
+    std::function<void(JPreview&)> render;
+    int renders = 0;
+    JHost* openHost = nullptr;
+    JPreview* openPane = nullptr;
+};
+
 // A host on a hidden window of the main dialog's client size, with a plain
 // background colour so that drawn pixels can be told from it, and the back
 // buffer filled with that background.
 class TestSurface {
 public:
-    explicit TestSurface(SettingsStore* store = nullptr);
+    explicit TestSurface(JDocument* document = nullptr);
     ~TestSurface();
     TestSurface(const TestSurface&) = delete;
     TestSurface& operator=(const TestSurface&) = delete;

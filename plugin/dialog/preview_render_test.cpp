@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "plugin/dialog/store_document.h"
 #include "plugin/dialog/undo_history.h"
 #include "engine/pass_engine.h"
 #include "engine/render_driver.h"
@@ -80,6 +81,7 @@ struct PreviewDialog {
     FilterRecord record = {};
     SettingsStore store;
     std::unique_ptr<FilterRun> run{new FilterRun};
+    StoreDocument document{store};
     std::unique_ptr<TestSurface> surface;
     TestControl* controls[kParameterCount] = {};
     JPreview* pane = nullptr;
@@ -116,11 +118,10 @@ struct PreviewDialog {
         store.run = run.get();
         run->store = &store;
 
-        surface.reset(new TestSurface(&store));
+        surface.reset(new TestSurface(&document));
         for (int i = 0; i < kParameterCount; ++i) controls[i] = new TestControl(&surface->context, i);
         Show(Defaults());
         pane = new JPreview(&surface->context, {0, 0, 0, 0});
-        pane->renderer = RenderEffect;
         pane->Init(kPaneRect);
         strip.reset(new JProgressStrip(&surface->context, {10, 5, 400, 5}, 128));
         store.progressStrip = strip.get();

@@ -55,7 +55,6 @@ void BuildElements(GalleryState& g) {
     g.applyButton->Place({799, 590, 829, 620}, 202, 202, 1);
     new JAncor(c, {697, 8, 0, 0}, "www.velmora.example", 1029, "Visit Velmora Plugins Home Page");
     g.pane = new JPreview(c, {5, 621, 43, 636});
-    g.pane->renderer = GalleryRender;
     g.pane->Init({5, 17, 605, 617});
     g.pane->inputFlag = 0;
 }
@@ -81,7 +80,7 @@ void FillPresetList(HWND window) {
 }
 
 void LoadValues(GalleryState& g, const int32_t values[kParameterCount]) {
-    for (int i = 0; i < kParameterCount; ++i) g.controls->SetValue(i, values[i]);
+    for (int i = 0; i < kParameterCount; ++i) g.store.controls->SetValue(i, values[i]);
 }
 
 void Initialise(GalleryState& g, HWND window) {

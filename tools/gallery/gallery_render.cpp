@@ -20,6 +20,8 @@ Image NewImage(int width, int height, int channels) {
 
 }  // namespace
 
+void GalleryState::Document::RenderPreview(JPreview&) { GalleryRender(Gallery().run); }
+
 int16_t GalleryRender(FilterRun& run) {
     GalleryState& g = Gallery();
     JPreview* pane = run.store->preview;

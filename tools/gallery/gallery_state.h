@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "cli/image_io.h"
+#include "plugin/dialog/store_document.h"
 #include "settings/settings_record.h"
 #include "host_interface/plugin_interface.h"
 #include "toolkit/jancor.h"
 #include "toolkit/jbutton.h"
 #include "toolkit/jcontext.h"
-#include "toolkit/jelement_controls.h"
 #include "toolkit/jhost.h"
 #include "toolkit/jpreview.h"
 #include "toolkit/jprogress_strip.h"
@@ -30,10 +30,15 @@ struct GalleryState {
     FilterRecord filterRecord = {};
     SettingsStore store;
     FilterRun run;
+    // The store as the dialog sees it, rendering through the gallery's own
+    // renderer.
+    struct Document : StoreDocument {
+        using StoreDocument::StoreDocument;
+        void RenderPreview(JPreview&) override;
+    } document{store};
 
     JContext context;
     JHost* host = nullptr;
-    JElementControls* controls = nullptr;
     HWND window = nullptr;
 
     JSelector* previewToggle = nullptr;

@@ -97,10 +97,8 @@ bool SetUpRun(const char* picturePath) {
     // The gallery is not the plug-in: it links the store itself rather than
     // have the host record a plug-in folder in the registry.
     g.host = new JHost(&g.context, GetModuleHandleA(nullptr), nullptr);
-    g.context.store = &g.store;
-    g.controls = new JElementControls(&g.context);
-    g.store.controls = g.controls;
-    g.store.host = g.host;
+    g.context.document = &g.document;
+    g.document.HostOpened(*g.host);
     return true;
 }
 
@@ -174,6 +172,5 @@ int main(int argc, char** argv) {
     delete g.strip;
     g.host->Teardown();
     delete g.host;
-    delete g.controls;
     return failures == 0 ? 0 : 1;
 }

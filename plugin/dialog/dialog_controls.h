@@ -6,9 +6,9 @@
 #include "settings/settings_record.h"
 #include "toolkit/jcontext.h"
 
-class JElementControls : public ParameterControls {
+class DialogControls : public ParameterControls {
 public:
-    explicit JElementControls(JContext* context) : context_(context) {}
+    explicit DialogControls(JContext* context) : context_(context) {}
     // 0 for an index that names no registered element.
     int32_t GetValue(int element) override;
     // Ignored for an index that names no registered element.

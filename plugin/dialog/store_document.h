@@ -1,0 +1,33 @@
+// The settings store as the toolkit's dialogs see it: the dialog's host and
+// controls and its preview pane are linked into the store while they exist,
+// the pane shows the host's image reduced by the store's render scale, and
+// its renders go through the render driver.
+#pragma once
+
+#include <memory>
+
+#include "plugin/dialog/dialog_controls.h"
+#include "settings/settings_record.h"
+#include "toolkit/jdocument.h"
+
+class StoreDocument : public JDocument {
+public:
+    explicit StoreDocument(SettingsStore& store) : store_(store) {}
+
+    // Links the store's host and controls to the host's element table.
+    void HostOpened(JHost& host) override;
+    // Unlinks them, if they are still this host's.
+    void HostClosed(JHost& host) override;
+    void PaneOpened(JPreview& pane) override;
+    void PaneClosed(JPreview& pane) override;
+    // The host's input image with its mask and the output buffer as
+    // scratch; false without a filter record.
+    bool PreviewImage(JPreviewImage& image) const override;
+    // RenderEffect on the store's run: with a dialog host present, the
+    // preview path.
+    void RenderPreview(JPreview& pane) override;
+
+private:
+    SettingsStore& store_;
+    std::unique_ptr<DialogControls> controls_;
+};
