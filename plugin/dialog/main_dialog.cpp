@@ -13,6 +13,7 @@
 #include "plugin/dialog/help_seam.h"
 #include "plugin/dialog/preset_list.h"
 #include "plugin/dialog/preview_render.h"
+#include "plugin/dialog/store_document.h"
 #include "plugin/dialog/undo_history.h"
 #include "plugin/host/module_state.h"
 #include "toolkit/jancor.h"
@@ -140,7 +141,6 @@ void BuildElements(MainDialogState& d) {
                "Visit Velmora Plugins Home Page");
     JPreview* pane = new JPreview(&MainContext, {5, 621, 43, 636});
     pane->id = kPreviewPaneId;
-    pane->renderer = RenderEffect;
     pane->Init({5, 17, 605, 617});
     pane->inputFlag = 0;
 }
@@ -331,7 +331,8 @@ void RunMainDialog(SettingsStore& store, FilterRun& run) {
     Dialog = MainDialogState();
     Dialog.store = &store;
     Dialog.run = &run;
-    JHost* host = new (std::nothrow) JHost(&MainContext, instance, &store);
+    StoreDocument document(store);
+    JHost* host = new (std::nothrow) JHost(&MainContext, instance, &document);
     if (!host) {
         RunResult = memFullErr;
         return;

@@ -83,7 +83,10 @@ struct HostRun {
 HostRun RunHost(const std::vector<std::string>& args) {
     std::string command = std::string("\"") + kHost + "\"";
     for (const std::string& arg : args) command += " \"" + arg + "\"";
-    const std::string log = Work("host-output.txt");
+    // A log of its own for each run: a host that has just ended may still
+    // hold the last one open for a moment.
+    static int runs = 0;
+    const std::string log = Work("host-output-" + std::to_string(++runs) + ".txt");
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE file = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
