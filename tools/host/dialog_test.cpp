@@ -80,8 +80,9 @@ struct HostRun {
     }
 };
 
-HostRun RunHost(const std::vector<std::string>& args) {
-    std::string command = std::string("\"") + kHost + "\"";
+// `launcher` starts the host inside another program (a virtual desktop).
+HostRun RunHost(const std::vector<std::string>& args, const std::string& launcher = "") {
+    std::string command = launcher + "\"" + kHost + "\"";
     for (const std::string& arg : args) command += " \"" + arg + "\"";
     // A log of its own for each run: a host that has just ended may still
     // hold the last one open for a moment.
@@ -185,10 +186,10 @@ protected:
     }
     void TearDown() override { ResetSettings(); }
 
-    HostRun Dialog(const std::string& input, const std::string& script) {
+    HostRun Dialog(const std::string& input, const std::string& script, const std::string& launcher = "") {
         const std::string path = Work("script.txt");
         std::ofstream(path, std::ios::binary) << script;
-        return RunHost({kModule, input, Work("out.png"), "--dialog", "--ui-script", path});
+        return RunHost({kModule, input, Work("out.png"), "--dialog", "--ui-script", path}, launcher);
     }
 };
 
@@ -319,6 +320,24 @@ TEST_F(DialogTest, PresetList) {
         EXPECT_TRUE(run.Says("result: -128")) << run.output;
         EXPECT_FALSE(run.Says("torquel-host:")) << run.output;
     }
+}
+
+TEST_F(DialogTest, SmallScreenIsWarnedAbout) {
+    // A Wine virtual desktop of each size; the launcher's exit status is
+    // not the host's, so the log tells.
+    const HostRun small = Dialog(Work("small.png"), "window Warning!\nkey Enter\nwait-ready\nkey Escape\n",
+                                 "explorer.exe /desktop=torquel720,1280x720 ");
+    EXPECT_TRUE(small.Says("message box \"Warning!\": \"You are using 1280 x 720 screen resolution.\n"
+                           " It is not enough for this filter.\"")) << small.output;
+    EXPECT_TRUE(small.Says("result: -128")) << small.output;
+    EXPECT_FALSE(small.Says("torquel-host:")) << small.output;
+
+    // No message box: the dialog is ready at once.
+    const HostRun enough = Dialog(Work("small.png"), "wait-ready\nkey Escape\n",
+                                  "explorer.exe /desktop=torquel768,1024x768 ");
+    EXPECT_TRUE(enough.Says("result: -128")) << enough.output;
+    EXPECT_FALSE(enough.Says("Warning!")) << enough.output;
+    EXPECT_FALSE(enough.Says("torquel-host:")) << enough.output;
 }
 
 TEST_F(DialogTest, ScriptErrorsNameTheLineAndLeaveTheImage) {
