@@ -7,6 +7,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -186,10 +187,13 @@ protected:
     }
     void TearDown() override { ResetSettings(); }
 
-    HostRun Dialog(const std::string& input, const std::string& script, const std::string& launcher = "") {
+    HostRun Dialog(const std::string& input, const std::string& script, const std::string& launcher = "",
+                   std::vector<std::string> options = {}) {
         const std::string path = Work("script.txt");
         std::ofstream(path, std::ios::binary) << script;
-        return RunHost({kModule, input, Work("out.png"), "--dialog", "--ui-script", path}, launcher);
+        std::vector<std::string> args = {kModule, input, Work("out.png"), "--dialog", "--ui-script", path};
+        args.insert(args.end(), options.begin(), options.end());
+        return RunHost(args, launcher);
     }
 };
 
@@ -319,6 +323,40 @@ TEST_F(DialogTest, PresetList) {
         EXPECT_TRUE(run.Says("message box \"Error\": \"Not Valid Preset         \"")) << run.output;
         EXPECT_TRUE(run.Says("result: -128")) << run.output;
         EXPECT_FALSE(run.Says("torquel-host:")) << run.output;
+    }
+}
+
+// The pane is shrunk from the host's picture through the host's output
+// buffer as scratch: what that buffer held before must not show, on sizes
+// whose shrink reaches the buffers' last row and column.
+TEST_F(DialogTest, PaneDoesNotShowTheOutputBuffersOldContents) {
+    PutValue("Last Used", LastUsed(kTorsionField));
+    for (const auto& size : {std::pair<int, int>{1024, 768}, std::pair<int, int>{641, 641}}) {
+        const int width = size.first, height = size.second;
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        Bytes pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                pixels.push_back(uint8_t(x * 7 + y));
+                pixels.push_back(uint8_t(y * 5 + (x >> 2)));
+                pixels.push_back(uint8_t((x ^ y) * 3));
+            }
+        const std::string input = Work("shrink.png");
+        stbi_write_png(input.c_str(), width, height, 3, pixels.data(), width * 3);
+        std::optional<Image> shots[2];
+        for (int fill = 0; fill < 2; ++fill) {
+            const std::string shot = Work("pane" + std::to_string(fill) + ".png");
+            const HostRun run = Dialog(input, "wait-ready\nscreenshot " + shot + "\nkey Escape\n", "",
+                                       {"--output-fill", fill ? "255" : "0"});
+            EXPECT_TRUE(run.Says("result: -128")) << run.output;
+            shots[fill] = Decode(shot);
+            ASSERT_TRUE(shots[fill]);
+        }
+        int differing = 0;
+        for (int y = kPaneTop; y < kPaneTop + 600; ++y)
+            for (int x = kPaneLeft; x < kPaneLeft + 600; ++x)
+                differing += std::memcmp(shots[0]->At(x, y), shots[1]->At(x, y), 3) != 0;
+        EXPECT_EQ(differing, 0);
     }
 }
 

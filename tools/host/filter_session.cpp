@@ -83,7 +83,8 @@ bool SupplyPixels(const HostOptions& options, int filterCase, HostDocument& docu
     const Rect& out = record.outRect;
     const int outPlanes = record.outHiPlane - record.outLoPlane + 1;
     record.outRowBytes = (out.right - out.left) * outPlanes + 7;
-    buffers.out.assign(size_t(record.outRowBytes) * size_t(out.bottom - out.top) + 1, 0);
+    buffers.out.assign(size_t(record.outRowBytes) * size_t(out.bottom - out.top) + 1,
+                       uint8_t(options.outputFill));
     record.outData = RectEmpty(out) ? nullptr : buffers.out.data();
 
     const Rect& m = record.maskRect;

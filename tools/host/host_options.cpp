@@ -57,6 +57,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
             options.descriptor = false;
         } else if (arg == "--mask") {
             ok = path("--mask", options.mask);
+        } else if (arg == "--output-fill") {
+            ok = number("--output-fill", 0, 255, options.outputFill);
         } else if (arg == "--ui-script") {
             ok = path("--ui-script", options.uiScript);
         } else if (arg == "--replay") {
@@ -119,6 +121,8 @@ const char* HostUsageText() {
            "  --no-platform-data   give the filter no host window\n"
            "  --no-descriptor      give the filter no scripting parameters\n"
            "  --cancel-dialogs     answer the filter's dialogs with Cancel, as a user would\n"
+           "  --output-fill N      the byte the output buffer is filled with before the filter\n"
+           "                       gets it (default 0)\n"
            "  --ui-script FILE     drive the filter's dialogs with the actions in FILE, one a\n"
            "                       line: wait-ready, wait-render, sleep MS, move X Y, press X Y\n"
            "                       [right], release X Y [right], click X Y [right], double-click\n"

@@ -18,6 +18,7 @@ struct HostOptions {
     bool platformData = true;
     bool descriptor = true;       // false: no descriptorParameters at all
     bool cancelDialogs = false;   // answer the filter's own dialogs with Cancel
+    int outputFill = 0;           // the byte the output buffer holds before the filter writes
     std::string uiScript;         // drive the dialogs with this script (ui_script.h)
 };
 
