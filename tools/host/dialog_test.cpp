@@ -319,7 +319,10 @@ TEST_F(DialogTest, PresetList) {
                                    "wait-ready\nexpect-preset #Last Used\nchoose-preset ?Broken\n"
                                    "window Error\nkey Enter\nwait-render\nexpect-value Sharpness 30\n"
                                    "choose-preset Emboss\nwait-render\nexpect-value Mode 2\n"
-                                   "expect-value Mix 60\nexpect-preset Emboss\nkey Escape\n");
+                                   "expect-value Mix 60\nexpect-preset Emboss\n"
+                                   // No save dialog yet: the list returns to the entry loaded.
+                                   "choose-preset SAVE USER PRESET\nwait-render\nexpect-preset Emboss\n"
+                                   "expect-value Mix 60\nkey Escape\n");
         EXPECT_TRUE(run.Says("message box \"Error\": \"Not Valid Preset         \"")) << run.output;
         EXPECT_TRUE(run.Says("result: -128")) << run.output;
         EXPECT_FALSE(run.Says("torquel-host:")) << run.output;
