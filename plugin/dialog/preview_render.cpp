@@ -88,6 +88,8 @@ void FinishPreview(FilterRun& run, JPreview& pane, bool settingsChanged) {
     SettingsStore& store = *run.store;
     pane.converted = 0;
     const HWND window = DialogWindow(store);
+    if (window && pane.renderStartTime)
+        PostMessageA(window, PreviewRenderedMessage(), WPARAM(GetTickCount() - pane.renderStartTime), 0);
     if (store.progressStrip && window)
         SetTimer(window, kStripTimerId, kStripTimerPeriodMs, nullptr);
     if (pane.loaded && !pane.renderRequest) pane.Redraw();
@@ -104,6 +106,11 @@ void PostDialogPaint(JHost& host) {
 }
 
 }  // namespace
+
+UINT PreviewRenderedMessage() {
+    static const UINT message = RegisterWindowMessageA(kPreviewRenderedMessageName);
+    return message;
+}
 
 void InstallPreviewRenderer() {
     SetPreviewRenderer(RenderPreview);

@@ -6,6 +6,8 @@
 // history. Everything runs on the dialog's thread.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 
 #include "settings/settings_record.h"
@@ -26,3 +28,10 @@ int16_t RenderPreview(FilterRun& run);
 // dialog's child windows are dropped. Always 0 without a dialog host or
 // before the pane's first render has finished.
 int32_t PreviewInputPending(FilterRun& run);
+
+// Each completed preview render is announced to the dialog window itself
+// with this registered message, wParam the time the performance meter shows
+// (milliseconds); the dialog ignores it, a test driver watching the dialog's
+// queue counts and times renders by it.
+constexpr char kPreviewRenderedMessageName[] = "Torquel.PreviewRendered";
+UINT PreviewRenderedMessage();

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "plugin/host/filter_selectors.h"
-#include "plugin/host/main_dialog_seam.h"
+#include "plugin/dialog/main_dialog.h"
 #include "plugin/host/module_state.h"
 #include "host_interface/plugin_interface.h"
 #include "platform/win32_settings_registry.h"

@@ -171,15 +171,19 @@ bool SupplyPixels(FilterRecord& record, const HostOptions& options, int filterCa
     const Rect& out = record.outRect;
     const int outPlanes = record.outHiPlane - record.outLoPlane + 1;
     record.outRowBytes = (out.right - out.left) * outPlanes + 7 + padding * 2;
-    buffers.out.assign(size_t(record.outRowBytes) * size_t(out.bottom - out.top) + 1, 0);
-    // The output starts as the layer's pixels, as an editor hands them.
-    for (int y = out.top; y < out.bottom; ++y)
-        for (int x = out.left; x < out.right; ++x)
-            for (int p = 0; p < outPlanes; ++p)
-                buffers.out[size_t(y - out.top) * size_t(record.outRowBytes) +
-                            size_t((x - out.left) * outPlanes + p)] =
-                    document.rgba[(size_t(y) * size_t(document.width) + size_t(x)) * 4 +
-                                  size_t(record.outLoPlane + p)];
+    buffers.out.assign(size_t(record.outRowBytes) * size_t(out.bottom - out.top) + 1,
+                       uint8_t(options.outputFill < 0 ? 0 : options.outputFill));
+    // The output starts as the layer's pixels, as an editor hands them,
+    // unless a test asks for a fill of its own.
+    if (options.outputFill < 0) {
+        for (int y = out.top; y < out.bottom; ++y)
+            for (int x = out.left; x < out.right; ++x)
+                for (int p = 0; p < outPlanes; ++p)
+                    buffers.out[size_t(y - out.top) * size_t(record.outRowBytes) +
+                                size_t((x - out.left) * outPlanes + p)] =
+                        document.rgba[(size_t(y) * size_t(document.width) + size_t(x)) * 4 +
+                                      size_t(record.outLoPlane + p)];
+    }
     record.outData = RectEmpty(out) ? nullptr : buffers.out.data();
 
     const Rect& m = record.maskRect;

@@ -77,6 +77,10 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
             ok = path("--mask", options.mask);
         } else if (arg == "--registry-root") {
             ok = path("--registry-root", options.registryRoot);
+        } else if (arg == "--output-fill") {
+            ok = number("--output-fill", 0, 255, options.outputFill);
+        } else if (arg == "--ui-script") {
+            ok = path("--ui-script", options.uiScript);
         } else if (arg == "--replay") {
             ok = path("--replay", options.replay);
         } else if (arg == "--record") {
@@ -149,10 +153,19 @@ const char* HostUsageText() {
            "  --cancel-dialogs     answer the filter's dialogs with Cancel, as a user would\n"
            "  --registry-root KEY  give the filter HKEY_CURRENT_USER\\KEY as its HKEY_CURRENT_USER,\n"
            "                       so that a test's settings are its own\n"
+           "  --output-fill N      the byte the output buffer is filled with before the filter\n"
+           "                       gets it (default: the layer's own pixels)\n"
+           "  --ui-script FILE     drive the filter's dialogs with the actions in FILE, one a\n"
+           "                       line: wait-ready, wait-render, sleep MS, move X Y, press X Y\n"
+           "                       [right], release X Y [right], click X Y [right], double-click\n"
+           "                       X Y, drag X1 Y1 X2 Y2 [STEPS], key NAME, type TEXT,\n"
+           "                       side-button 1|2, choose-preset TEXT, window TITLE,\n"
+           "                       screenshot FILE.png, expect-preset TEXT, expect-value NAME N;\n"
+           "                       each completed preview render is printed with its time\n"
            "\n"
            "An ACTION file holds sixteen signed decimal integers, one a line, for the\n"
            "keys kk00 .. kk0? in that order. Message boxes the filter shows are logged\n"
-           "and answered with OK.\n"
+           "and answered with OK (with --ui-script they are the script's to answer).\n"
            "Exit status: 0 when the filter reports 0; 1 when it reports another code\n"
            "(printed); 2 for bad arguments or files; 3 when the module is refused; 4 when\n"
            "the filter breaks the host's rules (pixels outside the image, handles or\n"

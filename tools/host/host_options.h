@@ -28,6 +28,9 @@ struct HostOptions {
     int runs = 1;                 // runs in one process; runs 2.. repeat the filter
     bool workerThread = false;    // drive every run from a thread of its own
     std::string registryRoot;     // non-empty: the filter's HKEY_CURRENT_USER is this subkey of it
+    int outputFill = -1;          // the byte the output buffer holds before the filter writes;
+                                  // -1: the layer's pixels, as an editor hands them
+    std::string uiScript;         // drive the dialogs with this script (ui_script.h)
 };
 
 // False with a one-line reason for a usage error.

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "tools/host/host_document.h"
 #include "tools/host/host_options.h"
 #include "tools/host/pipl_properties.h"
+#include "tools/host/ui_driver.h"
+#include "tools/host/ui_script.h"
 
 namespace {
 
@@ -215,6 +219,18 @@ int Run(int argc, char** argv) {
         return kBadInput;
     }
 
+    std::vector<UiAction> script;
+    if (!options.uiScript.empty()) {
+        std::ifstream file(options.uiScript, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        if (!file) error = "cannot read ui script '" + options.uiScript + "'";
+        if (!file || !ParseUiScript(text.str(), script, error)) {
+            std::fprintf(stderr, "torquel-host: %s: %s\n", options.uiScript.c_str(), error.c_str());
+            return kBadInput;
+        }
+    }
+
     std::string entryName;
     if (!ReadEntryPointName(options.plugin, entryName, error)) {
         std::fprintf(stderr, "torquel-host: %s\n", error.c_str());
@@ -246,7 +262,10 @@ int Run(int argc, char** argv) {
     }
 
     cancelDialogs = options.cancelDialogs;
-    CreateThread(nullptr, 0, MessageBoxWatcher, nullptr, 0, nullptr);
+    if (options.uiScript.empty())
+        CreateThread(nullptr, 0, MessageBoxWatcher, nullptr, 0, nullptr);
+    else
+        StartUiScript(script);
     HWND window = options.platformData ? CreateHostWindow() : nullptr;
     RunsJob job;
     job.entry = entry;
@@ -265,6 +284,9 @@ int Run(int argc, char** argv) {
     } else {
         RunAll(&job);
     }
+    std::string scriptError;
+    const bool scriptDone = options.uiScript.empty() || FinishUiScript(scriptError);
+    std::fflush(stdout);
     if (window) DestroyWindow(window);
     const bool handlesClean = CheckHandles();
 
@@ -272,6 +294,10 @@ int Run(int argc, char** argv) {
     std::printf("result: %d\n", outcome.result);
     if (outcome.recordDamaged) return kRecordDamaged;
     if (outcome.protocolError || !handlesClean || job.leaked) return kRulesBroken;
+    if (!scriptDone) {
+        std::fprintf(stderr, "torquel-host: %s: %s\n", options.uiScript.c_str(), scriptError.c_str());
+        return kFilterError;
+    }
     if (!job.scriptingSaved) {
         std::fprintf(stderr, "torquel-host: %s\n", job.error.c_str());
         return kBadInput;

@@ -1,0 +1,356 @@
+#include "plugin/dialog/main_dialog.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "engine/render_driver.h"
+#include "host_interface/plugin_interface.h"
+#include "plugin/dialog/dialog_commands.h"
+#include "plugin/dialog/preset_list.h"
+#include "plugin/dialog/preview_render.h"
+#include "plugin/dialog/store_document.h"
+#include "plugin/dialog/undo_history.h"
+#include "plugin/help/help_file.h"
+#include "plugin/host/module_state.h"
+#include "toolkit/jancor.h"
+#include "toolkit/jbutton.h"
+#include "toolkit/jcontext.h"
+#include "toolkit/jhost.h"
+#include "toolkit/jpreview.h"
+#include "toolkit/jprogress_strip.h"
+#include "toolkit/jselector.h"
+#include "toolkit/jslider.h"
+
+#ifndef TORQUEL_HOME_PAGE
+#define TORQUEL_HOME_PAGE "www.velmora.example"
+#endif
+
+namespace {
+
+// Controls of the template.
+constexpr int kPresetListId = 1033;
+// Element ids the dialog acts on.
+constexpr WPARAM kApplyId = 1;
+constexpr WPARAM kCancelId = 2;
+constexpr WPARAM kUndoId = 191;
+constexpr WPARAM kRedoId = 192;
+constexpr WPARAM kRandomId = 196;
+constexpr WPARAM kResetId = 212;
+constexpr WPARAM kHelpId = 215;
+constexpr WPARAM kHomePageId = 1029;
+constexpr WPARAM kSliderId = 2000;
+constexpr WPARAM kPreviewPaneId = 2001;
+constexpr WPARAM kToggleId = 2300;
+constexpr UINT_PTR kStripTimerId = 1000;
+
+constexpr int kClientWidth = 905;
+constexpr int kClientHeight = 639;
+constexpr int kSmallestScreenWidth = 1000;
+constexpr int kSmallestScreenHeight = 740;
+
+// Skin pictures.
+constexpr int kBackground = 117;
+constexpr int kLinkCursor = 120;
+constexpr int kThumb = 121;
+constexpr int kCheckStrip = 128;
+constexpr int kProgressCell = 130;
+constexpr int kModeStrip = 250;
+
+constexpr uint32_t kValueOffset = 0x806d8007;
+constexpr uint32_t kSliderCaptionOffset = 0x800a8014;
+constexpr uint32_t kToggleCaptionOffset = 0x80158000;
+
+constexpr char kHomePage[] = TORQUEL_HOME_PAGE;
+constexpr char kHomePageAddress[] = "http://" TORQUEL_HOME_PAGE;
+
+// The caption's product title, kept scrambled so that it does not read as
+// plain text in the module: each byte xor'ed with its position plus 0x5A.
+constexpr unsigned char kScrambledTitle[] = {0x0e, 0x34, 0x2e, 0x2c, 0x2b, 0x3a, 0x0c, 0x41};
+constexpr char kVersion[] = "1.25";
+#if defined(_WIN64)
+constexpr char kBuildMark[] = " (64-bit)";
+#else
+constexpr char kBuildMark[] = " (32-bit)";
+#endif
+
+// The main dialog's surface, reused by every run in the process.
+JContext MainContext;
+
+// The dialog's own state while it is open. The parameter controls are kept
+// by parameter index for Reset and Random; the host owns them.
+struct MainDialogState {
+    SettingsStore* store = nullptr;
+    FilterRun* run = nullptr;
+    HWND window = nullptr;
+    JElement* parameterControls[kParameterCount] = {};
+    JProgressStrip* strip = nullptr;
+    PresetListState presets;
+};
+MainDialogState Dialog;
+
+void AssembleCaption(char* caption, size_t size) {
+    char title[sizeof kScrambledTitle + 1] = {};
+    for (size_t i = 0; i < sizeof kScrambledTitle; ++i)
+        title[i] = char(kScrambledTitle[i] ^ uint8_t(0x5A + i));
+    std::snprintf(caption, size, "%s%s%s", title, kVersion, kBuildMark);
+}
+
+JSlider* AddSlider(int groove, int32_t style, const char* caption, const char* hint) {
+    return new JSlider(&MainContext, kThumb, {695, groove, 795, groove}, style, kValueOffset, caption,
+                       kSliderCaptionOffset, hint, kSliderId);
+}
+
+JButton* AddButton(int x, int y, int picture, const char* hint, uint64_t id) {
+    JButton* button = new JButton(&MainContext, hint);
+    button->Place({x, y, x + 30, y + 30}, picture, picture, id);
+    return button;
+}
+
+// The twenty elements in registration order: entries 0..9 are the
+// parameters by index.
+void BuildElements(MainDialogState& d) {
+    JElement** p = d.parameterControls;
+    p[Preview] = new JSelector(&MainContext, {808, 560, 10, 10}, kCheckStrip, kToggleCaptionOffset,
+                               "Preview", 0, -3, "Preview", kToggleId, 0, nullptr);
+    p[Sharpness] = AddSlider(117, 4, "Sharpness", "Sharpness");
+    p[LineWidth] = AddSlider(147, 4, "Line Width", "Line Width");
+    p[Turbulence] = AddSlider(207, 5, "Turbulence", "Turbulence");
+    p[Angle] = AddSlider(237, 5, "Angle", "Angle");
+    p[Radius] = AddSlider(267, 4, "Radius", "Radius of the Effect");
+    p[Brightness] = AddSlider(327, 5, "Brightness", "Brightness Correction");
+    p[Saturation] = AddSlider(357, 5, "Saturation", "Saturation");
+    p[Mode] = new JSelector(&MainContext, {659, 225, 759, 225}, kModeStrip, kToggleCaptionOffset, "",
+                            0, -3, "Mode", kToggleId, 0, nullptr);
+    p[Mix] = AddSlider(387, 4, "Mix", "Mix");
+    AddButton(753, 554, 248, "Reset All Settings", kResetId);
+    AddButton(624, 557, 200, "Undo Last Operation", kUndoId);
+    AddButton(652, 557, 201, "Redo Last Operation", kRedoId);
+    AddButton(848, 4, 215, "Help/Tutorial", kHelpId);
+    AddButton(703, 555, 211, "Random Settings Generator", kRandomId);
+    JButton* meterArea = new JButton(&MainContext, "Performance Meter (drawing time in milliseconds)");
+    meterArea->Place({5, 621, 44, 637}, 0, 0, 0);
+    JButton* cancel = new JButton(&MainContext, "Cancel the filter");
+    cancel->Place({847, 590, 877, 620}, 235, 235, kCancelId);
+    JButton* apply = new JButton(&MainContext, "Apply the filter");
+    apply->Place({799, 590, 829, 620}, 202, 202, kApplyId);
+    new JAncor(&MainContext, {697, 8, 0, 0}, kHomePage, kHomePageId,
+               "Visit Velmora Plugins Home Page");
+    JPreview* pane = new JPreview(&MainContext, {5, 621, 43, 636});
+    pane->id = kPreviewPaneId;
+    pane->Init({5, 17, 605, 617});
+    pane->inputFlag = 0;
+}
+
+void WarnAboutSmallScreen(HWND window, int width, int height) {
+    if (width >= kSmallestScreenWidth && height >= kSmallestScreenHeight) return;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "You are using %i x %i screen resolution.\n It is not enough for this filter.", width,
+                  height);
+    MessageBoxA(window, text, "Warning!", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void PlaceWindow(HWND window, int screenWidth, int screenHeight) {
+    RECT frame, client;
+    GetWindowRect(window, &frame);
+    GetClientRect(window, &client);
+    const int width = kClientWidth + (frame.right - frame.left) - (client.right - client.left);
+    const int height = kClientHeight + (frame.bottom - frame.top) - (client.bottom - client.top);
+    MoveWindow(window, (screenWidth - width) / 2, (screenHeight - height) / 2, width, height, FALSE);
+}
+
+// WM_INITDIALOG. False when an element could not be made.
+bool Initialise(MainDialogState& d, HWND window, JHost& host) {
+    d.window = window;
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    MainContext.currentDC = GetDC(window);
+    const int screenWidth = GetDeviceCaps(MainContext.currentDC, HORZRES);
+    const int screenHeight = GetDeviceCaps(MainContext.currentDC, VERTRES);
+    const RECT hintLine = {55, 622, 505, 636};
+    host.Setup(window, kBackground, kLinkCursor, &hintLine);
+
+    bool built = true;
+    try {
+        BuildElements(d);
+        d.strip = new JProgressStrip(&MainContext, {6, 6, 606, 6}, kProgressCell);
+        d.store->progressStrip = d.strip;
+    } catch (const std::bad_alloc&) {
+        built = false;
+    }
+    if (built) {
+        SetWindowPos(GetDlgItem(window, kPresetListId), nullptr, 620, 597, 160, 10,
+                     SWP_NOZORDER | SWP_NOREDRAW);
+        WarnAboutSmallScreen(window, screenWidth, screenHeight);
+        PlaceWindow(window, screenWidth, screenHeight);
+        // The loaded settings are what the controls show until a preset is
+        // loaded; a first entry that cannot be loaded leaves them so.
+        UnpackRecord(*d.run);
+        PushToControls(*d.run);
+        d.presets.dialog = window;
+        d.presets.instance = MainContext.instance;
+        d.presets.store = d.store;
+        FillPresetList(d.presets, kPresetListId);
+    }
+    ReleaseDC(window, MainContext.currentDC);
+    MainContext.currentDC = nullptr;
+
+    char caption[64];
+    AssembleCaption(caption, sizeof caption);
+    SetWindowTextA(window, caption);
+    return built;
+}
+
+void EndMainDialog(MainDialogState& d, HWND window) {
+    EndDialog(window, 0);
+    if (d.strip) {
+        if (d.store) d.store->progressStrip = nullptr;
+        delete d.strip;
+        d.strip = nullptr;
+    }
+}
+
+INT_PTR RenderStep(MainDialogState& d) {
+    RenderEffect(*d.run);
+    PreviewResetRequest = 1;
+    return TRUE;
+}
+
+void SetParameters(MainDialogState& d, const int32_t values[kParameterCount]) {
+    for (int i = 0; i < kParameterCount; ++i)
+        if (d.parameterControls[i]) d.parameterControls[i]->SetValue(values[i]);
+}
+
+void ReadParameters(MainDialogState& d, int32_t values[kParameterCount]) {
+    for (int i = 0; i < kParameterCount; ++i)
+        values[i] = d.parameterControls[i] ? d.parameterControls[i]->GetValue() : 0;
+}
+
+INT_PTR ElementCommand(MainDialogState& d, HWND window, WPARAM id) {
+    switch (id) {
+        case kApplyId: SendMessageA(window, WM_COMMAND, IDOK, 0); return TRUE;
+        case kCancelId: SendMessageA(window, WM_COMMAND, IDCANCEL, 0); return TRUE;
+        case kUndoId: UndoStep(*d.run); return TRUE;
+        case kRedoId: RedoStep(*d.run); return TRUE;
+        case kHelpId: OpenHelp(window); return TRUE;
+        case kHomePageId:
+            ShellExecuteA(window, "open", kHomePageAddress, nullptr, nullptr, SW_SHOWMAXIMIZED);
+            return TRUE;
+        case kResetId:
+        case kRandomId: {
+            int32_t values[kParameterCount];
+            ReadParameters(d, values);
+            if (id == kResetId)
+                ResetSliderSettings(values);
+            else
+                RandomSettings(values, GetTickCount());
+            SetParameters(d, values);
+            SendMessageA(window, WM_PAINT, 0, 0);
+            return RenderStep(d);
+        }
+        case kToggleId:
+            if (d.parameterControls[Preview] && d.parameterControls[Preview]->GetValue() == 0)
+                PreviewResetRequest = 0;
+            return RenderStep(d);
+        default: return RenderStep(d);
+    }
+}
+
+INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MainDialogState& d = Dialog;
+    JHost* host = d.store ? d.store->host : nullptr;
+    if (host && MainContext.window == window &&
+        host->DispatchMouse(window, message, wParam, lParam))
+        return TRUE;
+    static const UINT parameterValueMessage = RegisterWindowMessageA(kParameterValueMessageName);
+    if (message == parameterValueMessage && message != 0) {
+        LONG_PTR value = -1;
+        if (wParam < WPARAM(kParameterCount) && d.parameterControls[wParam])
+            value = d.parameterControls[wParam]->GetValue();
+        SetWindowLongPtrA(window, DWLP_MSGRESULT, value);
+        return TRUE;
+    }
+    switch (message) {
+        case WM_INITDIALOG:
+            if (!host || !Initialise(d, window, *host)) {
+                RunResult = memFullErr;
+                EndMainDialog(d, window);
+            }
+            return FALSE;
+        case WM_PAINT:
+            if (!host) return FALSE;
+            host->PaintBegin();
+            host->PaintElements();
+            host->PaintEnd();
+            return TRUE;
+        case WM_HELP: SendMessageA(window, WM_JCOMMAND, kHelpId, 0); return TRUE;
+        case WM_XBUTTONUP:
+            if (HIWORD(wParam) == XBUTTON1) SendMessageA(window, WM_JCOMMAND, kUndoId, 0);
+            if (HIWORD(wParam) == XBUTTON2) SendMessageA(window, WM_JCOMMAND, kRedoId, 0);
+            return TRUE;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDOK:
+                    RunResult = noErr;
+                    EndMainDialog(d, window);
+                    return TRUE;
+                case IDCANCEL:
+                    RunResult = userCanceledErr;
+                    EndMainDialog(d, window);
+                    return TRUE;
+                case kPresetListId:
+                    if (HIWORD(wParam) == CBN_SELCHANGE) {
+                        const LRESULT position =
+                            SendDlgItemMessageA(window, kPresetListId, CB_GETCURSEL, 0, 0);
+                        if (position != CB_ERR) SelectPreset(d.presets, int32_t(position));
+                    }
+                    return TRUE;
+                default: return FALSE;
+            }
+        case WM_TIMER:
+            if (d.strip) d.strip->Reset();
+            KillTimer(window, kStripTimerId);
+            return TRUE;
+        case WM_JCOMMAND: return ElementCommand(d, window, wParam);
+        default: return FALSE;
+    }
+}
+
+}  // namespace
+
+void RunMainDialog(SettingsStore& store, FilterRun& run) {
+    const HINSTANCE instance = static_cast<HINSTANCE>(ModuleInstance);
+    const FilterRecord* record = store.filterRecord;
+    const PlatformData* platform = record ? static_cast<const PlatformData*>(record->platformData) : nullptr;
+    const HWND owner = platform ? reinterpret_cast<HWND>(platform->hwnd) : nullptr;
+
+    InstallPreviewRenderer();
+    Dialog = MainDialogState();
+    Dialog.store = &store;
+    Dialog.run = &run;
+    StoreDocument document(store);
+    JHost* host = new (std::nothrow) JHost(&MainContext, instance, &document);
+    if (!host) {
+        RunResult = memFullErr;
+        return;
+    }
+    CurrentJHost = host;
+    const INT_PTR outcome = DialogBoxParamA(instance, "MAIN", owner, MainDialogProc, 0);
+    if (outcome != 0) {
+        MessageBoxA(owner, "E", nullptr, MB_OK);
+        RunResult = userCanceledErr;
+    }
+    // A dialog that could not be created never freed its strip.
+    if (Dialog.strip) {
+        store.progressStrip = nullptr;
+        delete Dialog.strip;
+        Dialog.strip = nullptr;
+    }
+    host->Teardown();
+    delete host;
+    CurrentJHost = nullptr;
+    Dialog = MainDialogState();
+}

@@ -1,0 +1,140 @@
+#include "plugin/dialog/preset_list.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/win32_settings_registry.h"
+#include "plugin/dialog/dialog_commands.h"
+#include "settings/builtin_presets.h"
+#include "settings/preset_names.h"
+#include "settings/preset_record.h"
+#include "settings/settings_store_io.h"
+#include "toolkit/jpreview.h"
+
+namespace {
+
+constexpr int kEntryCapacity = 256;
+
+HWND List(const PresetListState& list) { return GetDlgItem(list.dialog, list.listId); }
+
+void ClickFocusSink(const PresetListState& list) {
+    if (HWND sink = GetDlgItem(list.dialog, list.listId + 1)) SendMessageA(sink, BM_CLICK, 0, 0);
+}
+
+void AddEntry(const PresetListState& list, const char* text) {
+    SendMessageA(List(list), CB_ADDSTRING, 0, LPARAM(text));
+}
+
+BOOL CALLBACK AddBuiltin(HMODULE, LPCSTR, LPSTR name, LONG_PTR context) {
+    // Presets are named resources; a numbered one has no display name.
+    if (IS_INTRESOURCE(name)) return TRUE;
+    char text[kPresetNameCapacity] = {};
+    std::strncpy(text, name, sizeof text - 1);
+    AddEntry(*reinterpret_cast<const PresetListState*>(context), PrettifyPresetName(text));
+    return TRUE;
+}
+
+// A record now in the store reaches the preview: the pane renders it on the
+// repaint, once its first render has been made.
+void ShowLoadedRecord(PresetListState& list) {
+    SettingsStore& store = *list.store;
+    if (store.run) {
+        UnpackRecord(*store.run);
+        PushToControls(*store.run);
+    }
+    if (store.preview && store.preview->loaded) {
+        store.preview->renderRequest = 1;
+        PostMessageA(list.dialog, WM_PAINT, 0, 0);
+    }
+}
+
+void SelectEntry(PresetListState& list, int32_t position) {
+    SendMessageA(List(list), CB_SETCURSEL, WPARAM(position), 0);
+    list.currentIndex = position;
+}
+
+// The save dialog is not part of this dialog yet: the list goes back to the
+// entry loaded before, as after a cancelled save.
+void ChooseSaveEntry(PresetListState& list) {
+    SendMessageA(List(list), CB_SETCURSEL, WPARAM(list.currentIndex), 0);
+}
+
+}  // namespace
+
+void FillPresetList(PresetListState& list, int32_t listId) {
+    const bool firstFill = listId != list.listId;
+    list.listId = listId;
+    HWND box = List(list);
+    SendMessageA(box, CB_RESETCONTENT, 0, 0);
+
+    Win32SettingsRegistry registry;
+    const SettingsStore& store = *list.store;
+    for (int n = 1; n <= kMaxListedRecords; ++n) {
+        char name[kRecordBufferSize] = {};
+        uint8_t data[kRecordBufferSize] = {};
+        if (RegistryValueOp(registry, store.subkey, n, name, data, store.recordLength) != 0) break;
+        char prefix = '?';
+        if (RecordIsValid(data, store.productCode)) prefix = UserFlag(data) ? '#' : '>';
+        const std::string entry = std::string(1, prefix) + name;
+        AddEntry(list, entry.c_str());
+    }
+    EnumResourceNamesA(list.instance, MAKEINTRESOURCEA(kBuiltinPresetResourceType), AddBuiltin,
+                       LONG_PTR(&list));
+    AddEntry(list, kSavePresetEntry);
+
+    SendMessageA(box, CB_SETCURSEL, 0, 0);
+    ClickFocusSink(list);
+
+    if (firstFill) {
+        const std::string lastUsed = std::string("#") + kLastUsedValueName;
+        LRESULT found = SendMessageA(box, CB_FINDSTRINGEXACT, 0, LPARAM(lastUsed.c_str()));
+        const int32_t position = found == CB_ERR ? 0 : int32_t(found);
+        SendMessageA(box, CB_SETCURSEL, WPARAM(position), 0);
+        SelectPreset(list, position);
+    }
+}
+
+int32_t SelectPreset(PresetListState& list, int32_t position) {
+    if (!list.store) return 0;
+    SettingsStore& store = *list.store;
+    Win32SettingsRegistry registry;
+    Win32PresetMessages messages(intptr_t(list.dialog));
+
+    char name[kRecordBufferSize] = {};
+    uint8_t data[kRecordBufferSize] = {};
+    if (RegistryValueOp(registry, store.subkey, position + 1, name, data, store.recordLength) == 0) {
+        if (RecordIsValid(data, store.productCode)) {
+            SelectStoredPreset(store, registry, messages, position);
+            if (store.preview && store.preview->loaded) {
+                store.preview->renderRequest = 1;
+                PostMessageA(list.dialog, WM_PAINT, 0, 0);
+            }
+        } else {
+            messages.ShowPresetError(kNotValidPresetText);
+        }
+        SelectEntry(list, position);
+    } else {
+        char text[kEntryCapacity] = {};
+        HWND box = List(list);
+        const LRESULT length = SendMessageA(box, CB_GETLBTEXTLEN, WPARAM(position), 0);
+        if (length == CB_ERR || length >= kEntryCapacity) return 0;
+        SendMessageA(box, CB_GETLBTEXT, WPARAM(position), LPARAM(text));
+        const std::string resourceName = PresetResourceName(text);
+        HRSRC resource = FindResourceA(list.instance, resourceName.c_str(),
+                                       MAKEINTRESOURCEA(kBuiltinPresetResourceType));
+        if (resource && SizeofResource(list.instance, resource) >= DWORD(kRecordLength)) {
+            SendMessageA(box, CB_SETCURSEL, WPARAM(position), 0);
+            HGLOBAL loaded = LoadResource(list.instance, resource);
+            const uint8_t* bytes = loaded ? static_cast<const uint8_t*>(LockResource(loaded)) : nullptr;
+            if (bytes && RecordIsValid(bytes, store.productCode)) {
+                std::memcpy(store.record, bytes, kRecordLength);
+                ShowLoadedRecord(list);
+                SelectEntry(list, position);
+            }
+        } else {
+            ChooseSaveEntry(list);
+        }
+    }
+    ClickFocusSink(list);
+    return 1;
+}

@@ -1,0 +1,405 @@
+// The main dialog under Wine, driven the way a user drives it: torquel-host
+// runs the real Torquel(x64).8bf with --dialog and a ui script. Each case
+// starts from an empty settings key.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/builtin_presets.h"
+#include "settings/preset_record.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const char kHost[] = "tools\\host\\torquel-host.exe";
+const char kModule[] = "plugin\\host\\Torquel(x64).8bf";
+const char kWork[] = "dialog-test";
+const char kSubkey[] = "Software\\Velmora\\torquel";
+constexpr int kEmboss = 2;
+constexpr int kTorsionField = 6;
+
+// Where things are on the dialog, in client pixels.
+const char kApply[] = "817 608";
+const char kCancel[] = "866 608";
+const char kReset[] = "765 566";
+const char kUndo[] = "636 565";
+const char kRandom[] = "715 567";
+const char kPreviewToggle[] = "813 565";
+// The pane's top-left corner; the picture starts there.
+constexpr int kPaneLeft = 5, kPaneTop = 17;
+// A slider's groove starts at x 695; its value is the thumb's offset.
+constexpr int kGrooveLeft = 695;
+const int kSliderRow[kParameterCount] = {0, 117, 147, 207, 237, 267, 327, 357, 0, 387};
+
+std::string Work(const std::string& name) { return std::string(kWork) + "\\" + name; }
+
+Bytes FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+struct Image {
+    int width = 0, height = 0, channels = 0;
+    Bytes pixels;
+    const uint8_t* At(int x, int y) const {
+        return &pixels[(size_t(y) * size_t(width) + size_t(x)) * size_t(channels)];
+    }
+};
+
+std::optional<Image> Decode(const std::string& path) {
+    Image image;
+    unsigned char* data = stbi_load(path.c_str(), &image.width, &image.height, &image.channels, 0);
+    if (!data) return std::nullopt;
+    image.pixels.assign(data, data + size_t(image.width) * size_t(image.height) * size_t(image.channels));
+    stbi_image_free(data);
+    return image;
+}
+
+struct HostRun {
+    DWORD status = 9999;
+    std::string output;
+    bool Says(const std::string& text) const { return output.find(text) != std::string::npos; }
+    int Renders() const {
+        int count = 0;
+        for (size_t at = output.find("preview render: "); at != std::string::npos;
+             at = output.find("preview render: ", at + 1))
+            ++count;
+        return count;
+    }
+};
+
+// `launcher` starts the host inside another program (a virtual desktop).
+HostRun RunHost(const std::vector<std::string>& args, const std::string& launcher = "") {
+    std::string command = launcher + "\"" + kHost + "\"";
+    for (const std::string& arg : args) command += " \"" + arg + "\"";
+    // A log of its own for each run: a host that has just ended may still
+    // hold the last one open for a moment.
+    static int runs = 0;
+    const std::string log = Work("host-output-" + std::to_string(++runs) + ".txt");
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE file = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = file;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process = {};
+    HostRun run;
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back(0);
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        if (WaitForSingleObject(process.hProcess, 180000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 9998);
+        GetExitCodeProcess(process.hProcess, &run.status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(file);
+    for (uint8_t c : FileBytes(log))
+        if (c != '\r') run.output.push_back(char(c));
+    return run;
+}
+
+void ResetSettings() { RegDeleteTreeA(HKEY_CURRENT_USER, kSubkey); }
+
+void PutValue(const char* name, const Bytes& data) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kSubkey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+    RegSetValueExA(key, name, 0, REG_BINARY, data.data(), DWORD(data.size()));
+    RegCloseKey(key);
+}
+
+std::optional<Bytes> GetValue(const char* name) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSubkey, 0, KEY_READ, &key) != 0) return std::nullopt;
+    Bytes data(1024);
+    DWORD size = DWORD(data.size()), type = 0;
+    const LONG status = RegQueryValueExA(key, name, nullptr, &type, data.data(), &size);
+    RegCloseKey(key);
+    if (status != 0) return std::nullopt;
+    data.resize(size);
+    return data;
+}
+
+Bytes Builtin(int i) {
+    Bytes record(kRecordLength);
+    BuiltinPresetRecord(i, record.data());
+    return record;
+}
+
+// As a successful run stores it.
+Bytes LastUsed(int i) {
+    Bytes record = Builtin(i);
+    SealRecord(record.data(), true);
+    return record;
+}
+
+// The settings of a record: all but the check value and the flags byte.
+Bytes Settings(const Bytes& record) { return Bytes(record.begin() + 4, record.begin() + 63); }
+
+// A drag of parameter p's thumb from value `from` to value `to`.
+std::string Drag(int p, int from, int to, int steps = 8) {
+    const int y = kSliderRow[p];
+    return "drag " + std::to_string(kGrooveLeft + from) + " " + std::to_string(y) + " " +
+           std::to_string(kGrooveLeft + to) + " " + std::to_string(y) + " " + std::to_string(steps);
+}
+
+std::string ExpectValues(const int32_t (&values)[kParameterCount]) {
+    static const char* const names[kParameterCount] = {"Preview", "Sharpness", "Line Width", "Turbulence",
+                                                       "Angle", "Radius", "Brightness", "Saturation",
+                                                       "Mode", "Mix"};
+    std::string lines;
+    for (int i = 0; i < kParameterCount; ++i)
+        lines += std::string("expect-value ") + names[i] + " " + std::to_string(values[i]) + "\n";
+    return lines;
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        CreateDirectoryA(kWork, nullptr);
+        // A small picture with distinct channels: shown 1:1 in the pane.
+        Bytes pixels;
+        for (int y = 0; y < 41; ++y)
+            for (int x = 0; x < 67; ++x) {
+                pixels.push_back(uint8_t(x * 3 + y * 2));
+                pixels.push_back(uint8_t(200 - x * 2 + y));
+                pixels.push_back(uint8_t(x * y % 251));
+            }
+        stbi_write_png(Work("small.png").c_str(), 67, 41, 3, pixels.data(), 67 * 3);
+    }
+    void SetUp() override {
+        ResetSettings();
+        DeleteFileA(Work("out.png").c_str());
+    }
+    void TearDown() override { ResetSettings(); }
+
+    HostRun Dialog(const std::string& input, const std::string& script, const std::string& launcher = "",
+                   std::vector<std::string> options = {}) {
+        const std::string path = Work("script.txt");
+        std::ofstream(path, std::ios::binary) << script;
+        std::vector<std::string> args = {kModule, input, Work("out.png"), "--dialog", "--ui-script", path};
+        args.insert(args.end(), options.begin(), options.end());
+        return RunHost(args, launcher);
+    }
+};
+
+void ExpectSameAsReference(const std::string& output, const std::string& reference) {
+    const std::string path = std::string(TORQUEL_REFERENCE_DIR) + "/" + reference;
+    ASSERT_TRUE(Exists(path)) << path << " is missing: the native build renders it with torquel render";
+    const auto ours = Decode(output);
+    const auto theirs = Decode(path);
+    ASSERT_TRUE(ours && theirs);
+    ASSERT_EQ(ours->width, theirs->width);
+    ASSERT_EQ(ours->height, theirs->height);
+    EXPECT_TRUE(ours->pixels == theirs->pixels) << "differs from torquel render: " << reference;
+}
+
+TEST_F(DialogTest, CancelLeavesTheImageAndLastUsedAlone) {
+    for (const char* how : {"click", "key"}) {
+        SCOPED_TRACE(how);
+        PutValue("Last Used", LastUsed(kEmboss));
+        const std::string close = std::string(how) == "click" ? std::string("click ") + kCancel : "key Escape";
+        const HostRun run = Dialog(Work("small.png"), "wait-ready\nexpect-preset #Last Used\n" +
+                                                          Drag(Sharpness, 50, 20) + "\nwait-render\n" + close + "\n");
+        EXPECT_EQ(run.status, 1u) << run.output;
+        EXPECT_TRUE(run.Says("result: -128")) << run.output;
+        EXPECT_FALSE(Exists(Work("out.png")));
+        EXPECT_EQ(GetValue("Last Used"), LastUsed(kEmboss));
+        EXPECT_GE(run.Renders(), 2) << run.output;
+    }
+}
+
+TEST_F(DialogTest, ApplyRendersTheDialogsSettingsAsTheCommandLineDoes) {
+    // By the button with a built-in preset chosen from the list.
+    {
+        const HostRun run = Dialog(TORQUEL_SAMPLE, "wait-ready\nchoose-preset Torsion Field\nwait-render\n"
+                                                   "expect-preset Torsion Field\nexpect-value Mix 100\n"
+                                                   "click " + std::string(kApply) + "\n");
+        ASSERT_EQ(run.status, 0u) << run.output;
+        ExpectSameAsReference(Work("out.png"), "torsion_field.png");
+        const auto lastUsed = GetValue("Last Used");
+        ASSERT_TRUE(lastUsed);
+        EXPECT_TRUE(UserFlag(lastUsed->data()));
+        EXPECT_EQ(Settings(*lastUsed), Settings(Builtin(kTorsionField)));
+    }
+    // By Enter, after every slider and the mode were set with the mouse.
+    {
+        const int32_t from[kParameterCount] = {2, 30, 50, 25, 25, 60, 65, 65, 0, 100};
+        const int32_t to[kParameterCount] = {TORQUEL_ACTION_VALUES};
+        std::string script = "wait-ready\nchoose-preset Torsion Field\nwait-render\n";
+        for (int p : {Sharpness, LineWidth, Turbulence, Angle, Radius, Brightness, Saturation, Mix})
+            script += Drag(p, from[p], to[p]) + "\n";
+        script += "click 664 230\nwait-render\n" + ExpectValues(to) + "key Enter\n";
+        const HostRun run = Dialog(TORQUEL_SAMPLE, script);
+        ASSERT_EQ(run.status, 0u) << run.output;
+        ExpectSameAsReference(Work("out.png"), "action.png");
+        const auto lastUsed = GetValue("Last Used");
+        ASSERT_TRUE(lastUsed);
+        int32_t values[kParameterCount];
+        UnpackParameters(lastUsed->data(), values);
+        for (int i = 0; i < kParameterCount; ++i) EXPECT_EQ(values[i], to[i]) << i;
+    }
+}
+
+TEST_F(DialogTest, PreviewOffShowsTheSourceAndASliderTurnsItOn) {
+    PutValue("Last Used", LastUsed(kTorsionField));
+    const HostRun run =
+        Dialog(Work("small.png"), "wait-ready\nscreenshot " + Work("on.png") + "\nclick " + kPreviewToggle +
+                                      "\nwait-render\nexpect-value Preview 0\nscreenshot " + Work("off.png") +
+                                      "\n" + Drag(Sharpness, 30, 40) + "\nwait-render\nexpect-value Preview 2\n"
+                                      "expect-value Sharpness 40\nkey Escape\n");
+    ASSERT_EQ(run.status, 1u) << run.output;
+    const auto source = Decode(Work("small.png"));
+    const auto on = Decode(Work("on.png"));
+    const auto off = Decode(Work("off.png"));
+    ASSERT_TRUE(source && on && off);
+    // The pane's frame covers its outer pixels; the rest is the picture.
+    int sameOff = 0, sameOn = 0, compared = 0;
+    for (int y = 4; y < source->height; ++y)
+        for (int x = 4; x < source->width; ++x) {
+            const uint8_t* s = source->At(x, y);
+            const uint8_t* a = off->At(kPaneLeft + x, kPaneTop + y);
+            const uint8_t* b = on->At(kPaneLeft + x, kPaneTop + y);
+            sameOff += a[0] == s[0] && a[1] == s[1] && a[2] == s[2];
+            sameOn += b[0] == s[0] && b[1] == s[1] && b[2] == s[2];
+            ++compared;
+        }
+    EXPECT_EQ(sameOff, compared);
+    EXPECT_LT(sameOn, compared / 2);
+}
+
+TEST_F(DialogTest, ResetRandomUndoAndRedo) {
+    PutValue("Last Used", LastUsed(kTorsionField));
+    const int32_t torsion[kParameterCount] = {2, 30, 50, 25, 25, 60, 65, 65, 0, 100};
+    const int32_t reset[kParameterCount] = {2, 10, 50, 60, 60, 50, 50, 50, 0, 50};
+    const HostRun run = Dialog(
+        Work("small.png"),
+        "wait-ready\n" + ExpectValues(torsion) + "click " + kReset + "\nwait-render\n" + ExpectValues(reset) +
+            "click " + kUndo + "\nwait-render\n" + ExpectValues(torsion) +
+            // Redo and undo again with the mouse's side buttons.
+            "side-button 2\nwait-render\n" + ExpectValues(reset) + "side-button 1\nwait-render\n" +
+            ExpectValues(torsion) +
+            // Random leaves Preview, Brightness and Saturation alone.
+            "click " + kRandom + "\nwait-render\nexpect-value Preview 2\nexpect-value Brightness 65\n"
+            "expect-value Saturation 65\nkey Escape\n");
+    EXPECT_EQ(run.status, 1u) << run.output;
+    EXPECT_TRUE(run.Says("result: -128")) << run.output;
+    EXPECT_FALSE(run.Says("torquel-host:")) << run.output;
+}
+
+TEST_F(DialogTest, PresetList) {
+    // An empty registry: the first built-in is loaded.
+    {
+        const HostRun run = Dialog(Work("small.png"), "wait-ready\nexpect-preset Beauty And The Beast\n"
+                                                      "expect-value Sharpness 70\nkey Escape\n");
+        EXPECT_TRUE(run.Says("result: -128")) << run.output;
+        EXPECT_FALSE(run.Says("torquel-host:")) << run.output;
+    }
+    // A corrupt stored value is listed with "?" and refused with its message.
+    {
+        PutValue("Last Used", LastUsed(kTorsionField));
+        Bytes broken = Builtin(kEmboss);
+        broken[20] ^= 0x40;
+        PutValue("Broken", broken);
+        const HostRun run = Dialog(Work("small.png"),
+                                   "wait-ready\nexpect-preset #Last Used\nchoose-preset ?Broken\n"
+                                   "window Error\nkey Enter\nwait-render\nexpect-value Sharpness 30\n"
+                                   "choose-preset Emboss\nwait-render\nexpect-value Mode 2\n"
+                                   "expect-value Mix 60\nexpect-preset Emboss\n"
+                                   // No save dialog yet: the list returns to the entry loaded.
+                                   "choose-preset SAVE USER PRESET\nwait-render\nexpect-preset Emboss\n"
+                                   "expect-value Mix 60\nkey Escape\n");
+        EXPECT_TRUE(run.Says("message box \"Error\": \"Not Valid Preset         \"")) << run.output;
+        EXPECT_TRUE(run.Says("result: -128")) << run.output;
+        EXPECT_FALSE(run.Says("torquel-host:")) << run.output;
+    }
+}
+
+// The pane is shrunk from the host's picture through the host's output
+// buffer as scratch: what that buffer held before must not show, on sizes
+// whose shrink reaches the buffers' last row and column.
+TEST_F(DialogTest, PaneDoesNotShowTheOutputBuffersOldContents) {
+    PutValue("Last Used", LastUsed(kTorsionField));
+    for (const auto& size : {std::pair<int, int>{1024, 768}, std::pair<int, int>{641, 641}}) {
+        const int width = size.first, height = size.second;
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        Bytes pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                pixels.push_back(uint8_t(x * 7 + y));
+                pixels.push_back(uint8_t(y * 5 + (x >> 2)));
+                pixels.push_back(uint8_t((x ^ y) * 3));
+            }
+        const std::string input = Work("shrink.png");
+        stbi_write_png(input.c_str(), width, height, 3, pixels.data(), width * 3);
+        std::optional<Image> shots[2];
+        for (int fill = 0; fill < 2; ++fill) {
+            const std::string shot = Work("pane" + std::to_string(fill) + ".png");
+            const HostRun run = Dialog(input, "wait-ready\nscreenshot " + shot + "\nkey Escape\n", "",
+                                       {"--output-fill", fill ? "255" : "0"});
+            EXPECT_TRUE(run.Says("result: -128")) << run.output;
+            shots[fill] = Decode(shot);
+            ASSERT_TRUE(shots[fill]);
+        }
+        int differing = 0;
+        for (int y = kPaneTop; y < kPaneTop + 600; ++y)
+            for (int x = kPaneLeft; x < kPaneLeft + 600; ++x)
+                differing += std::memcmp(shots[0]->At(x, y), shots[1]->At(x, y), 3) != 0;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST_F(DialogTest, SmallScreenIsWarnedAbout) {
+    // A Wine virtual desktop of each size; the launcher's exit status is
+    // not the host's, so the log tells.
+    const HostRun small = Dialog(Work("small.png"), "window Warning!\nkey Enter\nwait-ready\nkey Escape\n",
+                                 "explorer.exe /desktop=torquel720,1280x720 ");
+    EXPECT_TRUE(small.Says("message box \"Warning!\": \"You are using 1280 x 720 screen resolution.\n"
+                           " It is not enough for this filter.\"")) << small.output;
+    EXPECT_TRUE(small.Says("result: -128")) << small.output;
+    EXPECT_FALSE(small.Says("torquel-host:")) << small.output;
+
+    // No message box: the dialog is ready at once.
+    const HostRun enough = Dialog(Work("small.png"), "wait-ready\nkey Escape\n",
+                                  "explorer.exe /desktop=torquel768,1024x768 ");
+    EXPECT_TRUE(enough.Says("result: -128")) << enough.output;
+    EXPECT_FALSE(enough.Says("Warning!")) << enough.output;
+    EXPECT_FALSE(enough.Says("torquel-host:")) << enough.output;
+}
+
+TEST_F(DialogTest, ScriptErrorsNameTheLineAndLeaveTheImage) {
+    struct Case {
+        const char* script;
+        DWORD status;
+        const char* says;
+    } cases[] = {
+        {"wait-ready\nklick 1 2\n", 2, "line 2: unknown action 'klick'"},
+        {"wait-ready\nwindow Nowhere\nkey Enter\n", 1, "line 2: no window 'Nowhere' within 10 s"},
+        {"wait-ready\nexpect-value Mix 3\n", 1, "line 2: expected Mix 3, the dialog shows 100"},
+        {"wait-ready\n", 1, "line 1: the script ended with the dialog still open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const HostRun run = Dialog(Work("small.png"), c.script);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_TRUE(run.Says(c.says)) << run.output;
+        EXPECT_FALSE(Exists(Work("out.png")));
+        EXPECT_FALSE(GetValue("Last Used"));
+    }
+}
+
+}  // namespace
