@@ -5,8 +5,9 @@
 # copy is an empty placeholder so that the build's dependencies still hold.
 #   -DOUT=folder -DX86=module path -DX64=module path
 set(script "// The plug-in modules the setup program installs (generated).\nLANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\n")
+cmake_minimum_required(VERSION 3.20)
 foreach(build X86 X64)
-  if(build STREQUAL X86)
+  if(build STREQUAL "X86")
     set(copy "${OUT}/payload_x86.bin")
     set(entry "\"TORQUEL.8BF\" 3000 \"${copy}\"\n")
   else()
@@ -18,7 +19,6 @@ foreach(build X86 X64)
     string(APPEND script "${entry}")
   else()
     message(WARNING "Setup payload: ${build} module missing (${${build}}); left out")
-    file(WRITE "${copy}.missing" "")
     if(NOT EXISTS "${copy}")
       file(WRITE "${copy}" "")
     endif()
