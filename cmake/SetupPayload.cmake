@@ -4,15 +4,17 @@
 # that exist. A module that is not built yet is left out of the script; its
 # copy is an empty placeholder so that the build's dependencies still hold.
 #   -DOUT=folder -DX86=module path -DX64=module path
-set(script "// The plug-in modules the setup program installs (generated).\nLANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\n")
+# Each entry has its own LANGUAGE line: the resource compiler would join a
+# file name and the next entry's quoted name into one string.
+set(script "// The plug-in modules the setup program installs (generated).\n")
 cmake_minimum_required(VERSION 3.20)
 foreach(build X86 X64)
   if(build STREQUAL "X86")
     set(copy "${OUT}/payload_x86.bin")
-    set(entry "\"TORQUEL.8BF\" 3000 \"${copy}\"\n")
+    set(entry "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\n\"TORQUEL.8BF\" 3000 \"${copy}\"\n")
   else()
     set(copy "${OUT}/payload_x64.bin")
-    set(entry "\"TORQUEL(X64).8BF\" 3001 \"${copy}\"\n")
+    set(entry "LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\n\"TORQUEL(X64).8BF\" 3001 \"${copy}\"\n")
   endif()
   if(EXISTS "${${build}}")
     execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${${build}}" "${copy}")

@@ -96,23 +96,30 @@ bool MakeFolderPresent(const std::string& folder) {
     return CreateDirectoryA(folder.c_str(), nullptr) && environment.FolderPresent(folder);
 }
 
+namespace {
+
+struct Listing {
+    uint16_t type;
+    std::vector<PayloadResource> found;
+};
+
+BOOL CALLBACK ListResource(HMODULE, LPCSTR, LPSTR name, LONG_PTR context) {
+    Listing& listing = *reinterpret_cast<Listing*>(context);
+    PayloadResource resource;
+    resource.type = listing.type;
+    if (IS_INTRESOURCE(name))
+        resource.name = "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    else
+        resource.name = name;
+    listing.found.push_back(resource);
+    return TRUE;
+}
+
+}  // namespace
+
 std::vector<PayloadResource> ListPayload(HMODULE module, uint16_t type) {
-    struct Listing {
-        uint16_t type;
-        std::vector<PayloadResource> found;
-    } listing{type, {}};
-    auto visit = [](HMODULE, LPCSTR, LPSTR name, LONG_PTR context) -> BOOL {
-        Listing& listing = *reinterpret_cast<Listing*>(context);
-        PayloadResource resource;
-        resource.type = listing.type;
-        if (IS_INTRESOURCE(name))
-            resource.name = "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
-        else
-            resource.name = name;
-        listing.found.push_back(resource);
-        return TRUE;
-    };
-    EnumResourceNamesA(module, MAKEINTRESOURCEA(type), visit,
+    Listing listing{type, {}};
+    EnumResourceNamesA(module, MAKEINTRESOURCEA(type), ListResource,
                        reinterpret_cast<LONG_PTR>(&listing));
     return listing.found;
 }

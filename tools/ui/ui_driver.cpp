@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cwchar>
+
+#include <commctrl.h>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -17,20 +19,19 @@ struct WindowSearch {
     HWND found;
 };
 
+BOOL CALLBACK VisitWindow(HWND window, LPARAM context) {
+    auto& s = *reinterpret_cast<WindowSearch*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != s.processId || window == s.exclude || !IsWindowVisible(window)) return TRUE;
+    s.found = window;
+    return FALSE;
+}
+
 // The first visible top-level window of the process, other than exclude.
 HWND FindProcessWindow(DWORD processId, HWND exclude) {
     WindowSearch search{processId, exclude, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-            auto& s = *reinterpret_cast<WindowSearch*>(context);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner != s.processId || window == s.exclude || !IsWindowVisible(window))
-                return TRUE;
-            s.found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -69,6 +70,76 @@ std::string EntryText(HWND list, int index) {
                         nullptr);
     return text;
 }
+
+// Reads a tree view of another process: item texts come back through
+// memory of that process.
+class RemoteTree {
+public:
+    RemoteTree(HANDLE process, HWND tree) : process_(process), tree_(tree) {
+        memory_ = VirtualAllocEx(process, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
+    }
+    ~RemoteTree() {
+        if (memory_) VirtualFreeEx(process_, memory_, 0, MEM_RELEASE);
+    }
+
+    std::string Text(HTREEITEM item) const {
+        if (!memory_) return std::string();
+        auto* base = static_cast<char*>(memory_);
+        TVITEMW request = {};
+        request.mask = TVIF_TEXT;
+        request.hItem = item;
+        request.pszText = reinterpret_cast<wchar_t*>(base + 512);
+        request.cchTextMax = 1000;
+        wchar_t empty = 0;
+        WriteProcessMemory(process_, base + 512, &empty, sizeof empty, nullptr);
+        WriteProcessMemory(process_, base, &request, sizeof request, nullptr);
+        SendMessageW(tree_, TVM_GETITEMW, 0, LPARAM(base));
+        wchar_t text[1001] = {};
+        ReadProcessMemory(process_, base + 512, text, 1000 * sizeof(wchar_t), nullptr);
+        std::string narrow;
+        for (const wchar_t* c = text; *c; ++c) narrow += char(*c < 128 ? *c : '?');
+        return narrow;
+    }
+
+    std::vector<HTREEITEM> Children(HTREEITEM item) const {
+        SendMessageA(tree_, TVM_EXPAND, TVE_EXPAND, LPARAM(item));
+        std::vector<HTREEITEM> children;
+        for (auto child = HTREEITEM(SendMessageA(tree_, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(item)));
+             child; child = HTREEITEM(SendMessageA(tree_, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(child))))
+            children.push_back(child);
+        return children;
+    }
+
+    // The child whose text is name, ignoring case as the file system does.
+    HTREEITEM Child(HTREEITEM item, const std::string& name) const {
+        for (HTREEITEM child : Children(item))
+            if (lstrcmpiA(Text(child).c_str(), name.c_str()) == 0) return child;
+        return nullptr;
+    }
+
+    // The drive "X:" two levels below the desktop, labelled "... (X:)".
+    HTREEITEM FindDrive(const std::string& drive) const {
+        auto root = HTREEITEM(SendMessageA(tree_, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+        std::vector<HTREEITEM> level = {root};
+        for (int depth = 0; depth < 3; ++depth) {
+            std::vector<HTREEITEM> next;
+            for (HTREEITEM item : level) {
+                std::string text = Text(item);
+                if (text.find("(" + drive + ")") != std::string::npos || lstrcmpiA(text.c_str(), drive.c_str()) == 0)
+                    return item;
+                if (depth < 2)
+                    for (HTREEITEM child : Children(item)) next.push_back(child);
+            }
+            level = next;
+        }
+        return nullptr;
+    }
+
+private:
+    HANDLE process_;
+    HWND tree_;
+    void* memory_ = nullptr;
+};
 
 int Number(const std::vector<std::string>& words, size_t index, int fallback) {
     return index < words.size() ? std::atoi(words[index].c_str()) : fallback;
@@ -251,22 +322,32 @@ bool UiDriver::PickFolder(const std::string& path, std::string& error) {
         Settle();
         return true;
     }
-    // The picker takes its selection as a path in its own process.
-    std::wstring wide(path.begin(), path.end());
-    const SIZE_T bytes = (wide.size() + 1) * sizeof(wchar_t);
-    void* remote = VirtualAllocEx(process_.hProcess, nullptr, bytes, MEM_COMMIT, PAGE_READWRITE);
-    if (!remote || !WriteProcessMemory(process_.hProcess, remote, wide.c_str(), bytes, nullptr)) {
-        error = "cannot hand the path to the picker";
+    // As a person does: open the folders of the picker's tree down to the
+    // path and click the last one.
+    HWND tree = FindWindowExA(picker, nullptr, "SysTreeView32", nullptr);
+    if (!tree) {
+        error = "the folder picker has no folder tree";
         return false;
     }
-    constexpr UINT kSetSelectionW = WM_USER + 103;  // BFFM_SETSELECTIONW
-    SendMessageW(picker, kSetSelectionW, TRUE, LPARAM(remote));
+    RemoteTree remoteTree(process_.hProcess, tree);
+    HTREEITEM item = remoteTree.FindDrive(path.substr(0, 2));
+    size_t start = 3;
+    while (item && start < path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        item = remoteTree.Child(item, path.substr(start, end - start));
+        start = end + 1;
+    }
+    if (!item) {
+        error = "the folder picker does not show " + path;
+        return false;
+    }
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(item));
     Settle(300);
     HWND ok = GetDlgItem(picker, IDOK);
     if (ok) PostMessageA(picker, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(ok));
     else PostMessageA(picker, WM_COMMAND, IDOK, 0);
     Settle(300);
-    VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
     return true;
 }
 
