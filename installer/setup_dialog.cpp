@@ -264,6 +264,9 @@ void Install(SetupDialog& d) {
 void Paint(SetupDialog& d) {
     HDC dc = d.host->PaintBegin();
     d.host->PaintElements();
+    // The completion picture comes later in the table than the link and
+    // would hide it; the link stays usable, so it is drawn on top.
+    if (d.installed && dc) d.slots[kLink]->Draw(dc);
     if (!d.installed && dc) {
         SetBkMode(dc, TRANSPARENT);
         TextOutA(dc, 20, d.height - 60 - 26 + 4, kPrompt, int(std::strlen(kPrompt)));
