@@ -182,7 +182,7 @@ void UiDriver::Settle(int milliseconds) const {
     for (int round = 0; round < 3; ++round) {
         Sleep(DWORD(milliseconds / 3 + 1));
         DWORD_PTR result;
-        if (main_) SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+        if (main_) SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
     }
 }
 
