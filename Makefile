@@ -12,6 +12,7 @@ export WINEPREFIX := $(abspath $(WIN64))/wineprefix
 
 .PHONY: all deps native win64 win32 test test-native test-windows demo clean
 
+# win64 before win32: the x86 setup program carries the x86-64 module.
 all: native win64 win32
 
 deps:
@@ -23,12 +24,14 @@ $(NATIVE)/CMakeCache.txt:
 $(WIN64)/CMakeCache.txt: | native
 	cmake -S . -B $(WIN64) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86_64.cmake \
-	  -DTORQUEL_HOST_TOOLS_DIR=$(abspath $(NATIVE))/tools
+	  -DTORQUEL_HOST_TOOLS_DIR=$(abspath $(NATIVE))/tools \
+	  '-DTORQUEL_PAYLOAD_X86=$(abspath $(WIN32))/plugin/host/Torquel.8bf'
 
 $(WIN32)/CMakeCache.txt: | native
 	cmake -S . -B $(WIN32) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
-	  -DTORQUEL_HOST_TOOLS_DIR=$(abspath $(NATIVE))/tools
+	  -DTORQUEL_HOST_TOOLS_DIR=$(abspath $(NATIVE))/tools \
+	  '-DTORQUEL_PAYLOAD_X64=$(abspath $(WIN64))/plugin/host/Torquel(x64).8bf'
 
 native: $(NATIVE)/CMakeCache.txt
 	cmake --build $(NATIVE) -j $(JOBS)
@@ -48,8 +51,10 @@ test-native:
 	cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
 
 # One Xvfb display and one Wine server for the whole run; each test
-# program prints its GoogleTest summary.
+# program prints its GoogleTest summary. The x86-64 setup program is rebuilt
+# first: its payload takes the x86 module, which the win32 build made after it.
 test-windows:
+	cmake --build $(WIN64) --target torquel-setup setup_win32_test -j $(JOBS)
 	tools/with-display tools/run-windows-tests $(WIN64)
 
 demo: deps

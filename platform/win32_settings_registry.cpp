@@ -4,6 +4,18 @@
 
 #include <vector>
 
+namespace {
+
+LONG OpenForReading(const RegistryKey& key, HKEY* opened) {
+    HKEY hive = key.hive == RegistryHive::LocalMachine ? HKEY_LOCAL_MACHINE
+                : key.hive == RegistryHive::ClassesRoot ? HKEY_CLASSES_ROOT
+                                                        : HKEY_CURRENT_USER;
+    REGSAM access = KEY_READ | (key.view64 ? KEY_WOW64_64KEY : 0);
+    return RegOpenKeyExA(hive, key.path, 0, access, opened);
+}
+
+}  // namespace
+
 int32_t Win32SettingsRegistry::ReadValueAt(const char* subkey, int index, char* name,
                                            int nameCapacity, uint8_t* data, int dataCapacity) {
     HKEY key;
@@ -53,6 +65,50 @@ int32_t Win32SettingsRegistry::WriteBinaryValue(const char* subkey, const char* 
     if (status != ERROR_SUCCESS) return status;
     status = RegSetValueExA(key, name, 0, REG_BINARY, data, DWORD(size));
     RegCloseKey(key);
+    return status;
+}
+
+int32_t Win32SettingsRegistry::SubkeyAt(const RegistryKey& key, int index, char* name,
+                                        int nameCapacity) {
+    HKEY opened;
+    LONG status = OpenForReading(key, &opened);
+    if (status != ERROR_SUCCESS) return status;
+    DWORD nameLength = DWORD(nameCapacity);
+    status = RegEnumKeyExA(opened, DWORD(index), name, &nameLength, nullptr, nullptr, nullptr,
+                           nullptr);
+    RegCloseKey(opened);
+    return status;
+}
+
+int32_t Win32SettingsRegistry::ValueAt(const RegistryKey& key, int index, char* name,
+                                       int nameCapacity, uint32_t* type, uint8_t* data,
+                                       int dataCapacity, int* size) {
+    HKEY opened;
+    LONG status = OpenForReading(key, &opened);
+    if (status != ERROR_SUCCESS) return status;
+    DWORD nameLength = DWORD(nameCapacity);
+    DWORD dataLength = DWORD(dataCapacity);
+    DWORD valueType = 0;
+    status = RegEnumValueA(opened, DWORD(index), name, &nameLength, nullptr, &valueType, data,
+                           &dataLength);
+    RegCloseKey(opened);
+    *type = valueType;
+    *size = int(dataLength);
+    return status;
+}
+
+int32_t Win32SettingsRegistry::QueryValue(const RegistryKey& key, const char* name,
+                                          uint32_t* type, uint8_t* data, int capacity,
+                                          int* size) {
+    HKEY opened;
+    LONG status = OpenForReading(key, &opened);
+    if (status != ERROR_SUCCESS) return status;
+    DWORD length = DWORD(capacity);
+    DWORD valueType = 0;
+    status = RegQueryValueExA(opened, name, nullptr, &valueType, data, &length);
+    RegCloseKey(opened);
+    *type = valueType;
+    *size = int(length);
     return status;
 }
 

@@ -1,4 +1,6 @@
-// The preset store's view of HKEY_CURRENT_USER, and its error message box.
+// The system registry: the preset store's view of HKEY_CURRENT_USER, read
+// access to any key for the installer's scan, and the store's error
+// message box.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,11 @@ public:
                       int* size) override;
     int32_t WriteBinaryValue(const char* subkey, const char* name, const uint8_t* data,
                              int size) override;
+    int32_t SubkeyAt(const RegistryKey& key, int index, char* name, int nameCapacity) override;
+    int32_t ValueAt(const RegistryKey& key, int index, char* name, int nameCapacity,
+                    uint32_t* type, uint8_t* data, int dataCapacity, int* size) override;
+    int32_t QueryValue(const RegistryKey& key, const char* name, uint32_t* type, uint8_t* data,
+                       int capacity, int* size) override;
 };
 
 // Message boxes owned by a given window (0: none).

@@ -11,10 +11,10 @@ HFONT linkFont = nullptr;
 HCURSOR linkCursor = nullptr;
 COLORREF hintTextColour = RGB(0, 0, 0);
 
-HFONT CreateToolkitFont(bool underline) {
+HFONT CreateToolkitFont(bool underline, int height = 13) {
     LOGFONTA description;
     std::memset(&description, 0, sizeof description);
-    description.lfHeight = 13;
+    description.lfHeight = height;
     description.lfUnderline = underline ? 1 : 0;
     std::strcpy(description.lfFaceName, "Name");
     return CreateFontIndirectA(&description);
@@ -36,6 +36,12 @@ HFONT LinkFont() { return linkFont; }
 void CreateToolkitFonts() {
     if (!plainFont) plainFont = CreateToolkitFont(false);
     if (!linkFont) linkFont = CreateToolkitFont(true);
+}
+
+void ReplacePlainFont(int height) {
+    HFONT replaced = plainFont;
+    plainFont = CreateToolkitFont(false, height);
+    if (replaced) DeleteObject(replaced);
 }
 
 void LoadLinkCursor(HINSTANCE instance, int cursorId) {

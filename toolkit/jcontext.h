@@ -46,6 +46,9 @@ bool RegisterElement(JContext& context, JElement* element);
 HFONT PlainFont();
 HFONT LinkFont();
 void CreateToolkitFonts();
+// Deletes the plain font and makes a new one of the same face, not
+// underlined, of the given height (the installer's look after installing).
+void ReplacePlainFont(int height);
 // Loads the link cursor from the module once; later calls keep the first.
 void LoadLinkCursor(HINSTANCE instance, int cursorId);
 HCURSOR LinkCursor();

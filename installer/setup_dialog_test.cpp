@@ -1,0 +1,124 @@
+// The setup program driven as a person drives it: each ui-script runs
+// through torquel-ui against the built program, over a prepared registry and
+// disk.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kRoot = "C:\\TorquelDialogTest";
+const std::string kTarget = kRoot + "\\Plug-Ins\\Velmora\\";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void RemoveTree(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            std::string path = folder + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(path);
+            } else {
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+// Runs torquel-ui with a script of installer/ui_tests; its exit code.
+DWORD RunScript(const char* script) {
+    std::string line = std::string("\"") + TORQUEL_UI_EXE + "\" --ui-script \"" +
+                       TORQUEL_UI_TESTS + "/" + script + "\" -- \"" + TORQUEL_SETUP_EXE + "\"";
+    std::vector<char> text(line.begin(), line.end());
+    text.push_back(0);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, text.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return 1000 + GetLastError();
+    DWORD code = 999;
+    if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    else
+        TerminateProcess(process.hProcess, 998);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return code;
+}
+
+class SetupDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Velmora");
+        RemoveTree(kRoot);
+        CreateDirectoryA(kRoot.c_str(), nullptr);
+        for (const char* folder : {"\\Plug-Ins", "\\Browse1", "\\Browse2"})
+            CreateDirectoryA((kRoot + folder).c_str(), nullptr);
+    }
+    void TearDown() override {
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Velmora");
+        // Screenshots stay for a look at both states; the rest goes.
+        for (const char* shot : {"choosing.png", "unchecked.png", "installed.png"})
+            CopyFileA((kRoot + "\\" + shot).c_str(), shot, FALSE);
+        RemoveTree(kRoot);
+    }
+    // The plug-in's own record of its folder makes the first candidate.
+    void RecordPluginsDir() {
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Velmora", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const std::string folder = kTarget;
+        RegSetValueExA(key, "PluginsDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                       DWORD(folder.size() + 1));
+        RegCloseKey(key);
+    }
+};
+
+}  // namespace
+
+TEST_F(SetupDialog, InstallsBothBuildsAndEndsOnEnter) {
+    RecordPluginsDir();
+    ASSERT_EQ(RunScript("install.ui"), 0u);
+    const std::string x64 = ReadFile(TORQUEL_MODULE_X64);
+    const std::string x86 = ReadFile(TORQUEL_MODULE_X86);
+    ASSERT_FALSE(x64.empty());
+    EXPECT_EQ(ReadFile(kTarget + "Torquel(X64).8bf"), x64);
+    EXPECT_EQ(ReadFile(kTarget + "Torquel.8bf"), x86);
+}
+
+TEST_F(SetupDialog, BrowsingReplacesTheBrowsedEntry) {
+    RecordPluginsDir();
+    EXPECT_EQ(RunScript("browse.ui"), 0u);
+}
+
+TEST_F(SetupDialog, ReadOnlyPluginFileIsReportedAndKept) {
+    RecordPluginsDir();
+    CreateDirectoryA(kTarget.c_str(), nullptr);
+    {
+        std::ofstream((kTarget + "Torquel.8bf").c_str(), std::ios::binary) << "kept";
+    }
+    SetFileAttributesA((kTarget + "Torquel.8bf").c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(RunScript("readonly.ui"), 0u);
+    EXPECT_EQ(ReadFile(kTarget + "Torquel.8bf"), "kept");
+}
+
+TEST_F(SetupDialog, WithoutCandidatesOnlyBrowseIsListed) {
+    EXPECT_EQ(RunScript("nocandidate.ui"), 0u);
+}
