@@ -88,5 +88,59 @@ gallery: deps $(WIN64)/CMakeCache.txt
 	tools/with-display tools/wine-run $(WIN64)/tools/gallery/torquel-gallery.exe \
 	  Z:$(abspath samples/chelsea.png) Z:$(abspath out/gallery)
 
+# The native tree under AddressSanitizer and UndefinedBehaviorSanitizer,
+# every native test; then the thread pool and the fast engine's test under
+# ThreadSanitizer. Any report fails the run.
+CHECK := $(BUILD)/check
+TSAN := $(BUILD)/tsan
+SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+TSAN_FLAGS := -fsanitize=thread
+export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
+.PHONY: check check-asan check-tsan
+
+$(CHECK)/CMakeCache.txt:
+	cmake -S . -B $(CHECK) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)"
+
+$(TSAN)/CMakeCache.txt:
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)"
+
+check: deps
+	$(MAKE) check-asan
+	$(MAKE) check-tsan
+
+check-asan: $(CHECK)/CMakeCache.txt
+	cmake --build $(CHECK) -j $(JOBS)
+	cd $(CHECK) && ctest --output-on-failure -j $(JOBS)
+
+check-tsan: $(TSAN)/CMakeCache.txt
+	cmake --build $(TSAN) --target fast_engine_test -j $(JOBS)
+	$(TSAN)/engine/fast/fast_engine_test
+
+# Every fuzz target for FUZZ_SECONDS each, from its seed corpus in
+# fuzz/corpus; any crash, sanitizer report, leak or time-out fails the run
+# and leaves the input in $(FUZZ)/findings.
+FUZZ := $(BUILD)/fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g
+.PHONY: fuzz fuzz-build
+
+$(FUZZ)/CMakeCache.txt:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Release -DTORQUEL_FUZZ=ON \
+	  -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
+
+fuzz-build: $(FUZZ)/CMakeCache.txt
+	cmake --build $(FUZZ) --target fuzz-targets -j $(JOBS)
+
+fuzz:
+	@tools/install-deps fuzz
+	$(MAKE) fuzz-build
+	tools/run-fuzz $(FUZZ) $(FUZZ_SECONDS)
+
 clean:
 	rm -rf $(BUILD) out
