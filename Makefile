@@ -70,6 +70,18 @@ bench-compare: $(NATIVE)/CMakeCache.txt
 	cmake --build $(NATIVE) --target torquel_bench -j $(JOBS)
 	$(NATIVE)/tools/bench/torquel_bench --compare
 
+# A picture beyond 2 GB through the filter's selectors with the fast engine,
+# checked on sample windows against the reference engine. Needs about
+# 19 bytes of work buffers per pixel besides the picture and its output:
+# some 18 GB for the default 30000 x 24000 x 3. SOAK_SIZE=WIDTHxHEIGHT,
+# SOAK_PLANES=3|4.
+SOAK_SIZE ?= 30000x24000
+SOAK_PLANES ?= 3
+.PHONY: soak
+soak: $(NATIVE)/CMakeCache.txt
+	cmake --build $(NATIVE) --target torquel_soak -j $(JOBS)
+	$(NATIVE)/tools/soak/torquel_soak $(SOAK_SIZE) --planes=$(SOAK_PLANES)
+
 # PNG previews of every skin picture, enlarged copies of the small ones and
 # the overview sheet (docs/skin.png is a copy of sheet.png).
 .PHONY: skin-preview
