@@ -102,12 +102,15 @@ gallery: deps $(WIN64)/CMakeCache.txt
 
 # The native tree under AddressSanitizer and UndefinedBehaviorSanitizer,
 # every native test; then the thread pool and the fast engine's test under
-# ThreadSanitizer. Any report fails the run.
+# ThreadSanitizer. Any report fails the run. The check of the built Windows
+# modules reads the Windows builds' files and stays with `make test`.
 CHECK := $(BUILD)/check
 TSAN := $(BUILD)/tsan
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 TSAN_FLAGS := -fsanitize=thread
-export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1
+# Allocation that fails returns null, as without the sanitizer: the tests
+# check that an impossible size is refused.
+export ASAN_OPTIONS ?= detect_leaks=1:allocator_may_return_null=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
 .PHONY: check check-asan check-tsan
@@ -128,7 +131,7 @@ check: deps
 
 check-asan: $(CHECK)/CMakeCache.txt
 	cmake --build $(CHECK) -j $(JOBS)
-	cd $(CHECK) && ctest --output-on-failure -j $(JOBS)
+	cd $(CHECK) && ctest --output-on-failure -j $(JOBS) -E 'ModuleCheck|ModulePair'
 
 check-tsan: $(TSAN)/CMakeCache.txt
 	cmake --build $(TSAN) --target fast_engine_test -j $(JOBS)
