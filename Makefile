@@ -83,6 +83,18 @@ bench-compare: $(NATIVE)/CMakeCache.txt
 	cmake --build $(NATIVE) --target torquel_bench -j $(JOBS)
 	$(NATIVE)/tools/bench/torquel_bench --compare
 
+# A picture beyond 2 GB through the filter's selectors with the fast engine,
+# checked on sample windows against the reference engine. Needs about
+# 19 bytes of work buffers per pixel besides the picture and its output:
+# some 18 GB for the default 30000 x 24000 x 3. SOAK_SIZE=WIDTHxHEIGHT,
+# SOAK_PLANES=3|4.
+SOAK_SIZE ?= 30000x24000
+SOAK_PLANES ?= 3
+.PHONY: soak
+soak: $(NATIVE)/CMakeCache.txt
+	cmake --build $(NATIVE) --target torquel_soak -j $(JOBS)
+	$(NATIVE)/tools/soak/torquel_soak $(SOAK_SIZE) --planes=$(SOAK_PLANES)
+
 # PNG previews of every skin picture, enlarged copies of the small ones and
 # the overview sheet (docs/skin.png is a copy of sheet.png).
 .PHONY: skin-preview
@@ -107,6 +119,63 @@ PREFIX ?= /usr/local
 .PHONY: install
 install: native
 	DESTDIR=$(DESTDIR) cmake --install $(NATIVE) --prefix $(PREFIX)
+
+# The native tree under AddressSanitizer and UndefinedBehaviorSanitizer,
+# every native test; then the thread pool and the fast engine's test under
+# ThreadSanitizer. Any report fails the run. The check of the built Windows
+# modules reads the Windows builds' files and stays with `make test`.
+CHECK := $(BUILD)/check
+TSAN := $(BUILD)/tsan
+SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+TSAN_FLAGS := -fsanitize=thread
+# Allocation that fails returns null, as without the sanitizer: the tests
+# check that an impossible size is refused.
+export ASAN_OPTIONS ?= detect_leaks=1:allocator_may_return_null=1:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
+.PHONY: check check-asan check-tsan
+
+$(CHECK)/CMakeCache.txt:
+	cmake -S . -B $(CHECK) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)"
+
+$(TSAN)/CMakeCache.txt:
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)"
+
+check: deps
+	$(MAKE) check-asan
+	$(MAKE) check-tsan
+
+check-asan: $(CHECK)/CMakeCache.txt
+	cmake --build $(CHECK) -j $(JOBS)
+	cd $(CHECK) && ctest --output-on-failure -j $(JOBS) -E 'ModuleCheck|ModulePair'
+
+check-tsan: $(TSAN)/CMakeCache.txt
+	cmake --build $(TSAN) --target fast_engine_test -j $(JOBS)
+	$(TSAN)/engine/fast/fast_engine_test
+
+# Every fuzz target for FUZZ_SECONDS each, from its seed corpus in
+# fuzz/corpus; any crash, sanitizer report, leak or time-out fails the run
+# and leaves the input in $(FUZZ)/findings.
+FUZZ := $(BUILD)/fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g
+.PHONY: fuzz fuzz-build
+
+$(FUZZ)/CMakeCache.txt:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Release -DTORQUEL_FUZZ=ON \
+	  -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
+
+fuzz-build: $(FUZZ)/CMakeCache.txt
+	cmake --build $(FUZZ) --target fuzz-targets -j $(JOBS)
+
+fuzz:
+	@tools/install-deps fuzz
+	$(MAKE) fuzz-build
+	tools/run-fuzz $(FUZZ) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD) out

@@ -307,6 +307,19 @@ TEST_F(TorquelCli, BadInputGivesOneLineErrorAndNoFile) {
     fs::create_directory(Path("folder.png"));
     // Within the decoders' own limits, beyond the CLI's.
     WritePngHeaderOnly(Path("huge.png"), 30000, 10300);
+    {
+        // A Huffman table whose counts add up to more symbols than a table
+        // holds: the decoder must refuse it, not write past its tables.
+        const Picture p = MakePicture(8, 8, 3);
+        ASSERT_TRUE(stbi_write_jpg(Path("tables.jpg").c_str(), 8, 8, 3, p.pixels.data(), 90));
+        std::vector<char> jpg = FileBytes(Path("tables.jpg"));
+        const char dht[] = {char(0xFF), char(0xC4)};
+        auto at = std::search(jpg.begin(), jpg.end(), dht, dht + 2);
+        ASSERT_NE(at, jpg.end());
+        at[20] = char(200);  // the last two of the first table's sixteen counts
+        at[19] = char(100);
+        std::ofstream(Path("tables.jpg"), std::ios::binary).write(jpg.data(), std::streamsize(jpg.size()));
+    }
     const std::string in = Path("in.png"), out = Path("out.png");
 
     const struct {
@@ -338,6 +351,7 @@ TEST_F(TorquelCli, BadInputGivesOneLineErrorAndNoFile) {
         {{"render", Path("missing.png"), out}, kExitFailure, "cannot open image"},
         {{"render", Path("text.png"), out}, kExitFailure, "is not a readable image"},
         {{"render", Path("cut.png"), out}, kExitFailure, "cannot decode"},
+        {{"render", Path("tables.jpg"), out}, kExitFailure, "cannot decode"},
         {{"render", Path("wide.png"), out}, kExitFailure, "is 32768 x 1 pixels; sides of at most 32767"},
         {{"render", Path("huge.png"), out}, kExitFailure,
          "is too large: a 30000 x 10300 picture needs more than 900 MB of pixels"},

@@ -15,6 +15,8 @@ int16_t* MinusLumaBuffer = nullptr;
 uint8_t* SoftBuffer = nullptr;
 
 static int64_t AllocatedPixels = 0;
+static int FailingBuffer = -1;
+static int BufferIndex = 0;
 
 // Bytes for count elements of elementBytes, or 0 when the size cannot be
 // addressed here (a 32-bit process meeting a very large image).
@@ -46,17 +48,18 @@ template <typename T>
 static bool Obtain(T*& buffer, int64_t pixelCount, int64_t elementsPerPixel) {
     if (pixelCount > INT64_MAX / elementsPerPixel) return false;
     const size_t bytes = ByteCount(pixelCount * elementsPerPixel, int64_t(sizeof(T)));
-    if (bytes == 0) return false;
+    if (bytes == 0 || BufferIndex++ == FailingBuffer) return false;
     buffer = static_cast<T*>(LargeAllocation(bytes));
     return buffer != nullptr;
 }
 
 bool AllocateWorkBuffers(int64_t pixelCount) {
     ReleaseWorkBuffers();
-    if (pixelCount < 0) return false;
-    const bool ok = Obtain(ColourBuffer, pixelCount, 3) && Obtain(AnalysisBuffer, pixelCount, 3) &&
-                    Obtain(PlusLumaBuffer, pixelCount, 1) && Obtain(MinusLumaBuffer, pixelCount, 1) &&
-                    Obtain(SoftBuffer, pixelCount, 3);
+    BufferIndex = 0;
+    const bool ok = pixelCount >= 0 && Obtain(ColourBuffer, pixelCount, 3) &&
+                    Obtain(AnalysisBuffer, pixelCount, 3) && Obtain(PlusLumaBuffer, pixelCount, 1) &&
+                    Obtain(MinusLumaBuffer, pixelCount, 1) && Obtain(SoftBuffer, pixelCount, 3);
+    FailingBuffer = -1;
     if (!ok) {
         ReleaseWorkBuffers();
         return false;
@@ -77,3 +80,5 @@ void ReleaseWorkBuffers() {
 }
 
 int64_t WorkBufferPixelCapacity() { return AllocatedPixels; }
+
+void FailWorkBufferAllocationForTest(int index) { FailingBuffer = index; }

@@ -44,3 +44,8 @@ bool AllocateWorkBuffers(int64_t pixelCount);
 void ReleaseWorkBuffers();
 // The pixel count the current buffers were allocated for; 0 when none.
 int64_t WorkBufferPixelCapacity();
+
+// For tests: the next AllocateWorkBuffers finds no memory for buffer `index`
+// (0 ColourBuffer ... 4 SoftBuffer, the order above); -1 fails none. That
+// call clears it.
+void FailWorkBufferAllocationForTest(int index);

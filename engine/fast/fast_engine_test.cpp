@@ -376,8 +376,10 @@ TEST(FastEngine, StoppedRenderThenCompleteRender) {
 }
 
 // Jobs of varying size back to back, so that helpers sit some out and join
-// the next: every task runs exactly once per job, on a worker within the
-// job's share.
+// the next, and the pool stopped and started again between them (a helper
+// started for a job must wait for that job, not take the last one before
+// the stop for a new one): every task runs exactly once per job, on a worker
+// within the job's share.
 TEST(FastEngine, ThreadPoolRunsEveryTaskOnce) {
     ThreadPool pool;
     std::atomic<int32_t> runs[8];
@@ -393,7 +395,7 @@ TEST(FastEngine, ThreadPoolRunsEveryTaskOnce) {
         for (int32_t t = 0; t < 8; ++t) {
             if (runs[t].load() != (t < count ? 1 : 0)) ok = false;
         }
-        if (job % 1000 == 999) pool.Stop();  // and start again
+        if (job % 10 == 9) pool.Stop();  // and start again
     }
     EXPECT_TRUE(ok);
 }

@@ -37,9 +37,8 @@ bool ThreadPool::AwaitJob(uint64_t seen) {
     return true;
 }
 
-void ThreadPool::HelperLoop(int32_t worker) {
+void ThreadPool::HelperLoop(int32_t worker, uint64_t seen) {
     const EngineFloatMode floatMode;
-    uint64_t seen = 0;
     for (;;) {
         AwaitJob(seen);
         if (stopping_.load(std::memory_order_acquire)) return;
@@ -71,10 +70,13 @@ void ThreadPool::Run(int32_t threads, int32_t count, TaskFunction function, void
     int32_t helpers = threads - 1;
     if (helpers > count - 1) helpers = count - 1;
     if (helpers < 0) helpers = 0;
+    // The generation stays after Stop: a helper started now must wait for
+    // the job published below, not take the last one before the stop for it.
+    const uint64_t current = generation_.load();
     while (int32_t(helpers_.size()) < helpers) {
         const int32_t worker = int32_t(helpers_.size()) + 1;
         try {
-            helpers_.emplace_back([this, worker] { HelperLoop(worker); });
+            helpers_.emplace_back([this, worker, current] { HelperLoop(worker, current); });
         } catch (...) {
             break;  // fewer threads; the work still gets done
         }

@@ -37,7 +37,9 @@ public:
     int32_t HelperCount() const { return int32_t(helpers_.size()); }
 
 private:
-    void HelperLoop(int32_t worker);
+    // `seen` is the generation when the helper was started: it waits for
+    // the next one.
+    void HelperLoop(int32_t worker, uint64_t seen);
     void TakeTasks(int32_t worker);
     // True once the generation differs from `seen` or the pool stops;
     // spins a little, then sleeps.

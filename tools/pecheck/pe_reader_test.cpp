@@ -22,7 +22,7 @@ struct TinyPe {
 
     size_t Put(std::vector<uint8_t>& b, uint64_t v, int n) {
         const size_t at = b.size();
-        for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+        for (int i = 0; i < n; ++i) b.push_back(i < 8 ? uint8_t(v >> (8 * i)) : 0);  // zeros past 8 bytes
         return at;
     }
     void Patch(std::vector<uint8_t>& b, size_t at, uint32_t v) {
