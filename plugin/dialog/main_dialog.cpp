@@ -10,7 +10,7 @@
 #include "engine/render_driver.h"
 #include "host_interface/plugin_interface.h"
 #include "plugin/dialog/dialog_commands.h"
-#include "plugin/dialog/help_seam.h"
+#include "plugin/help/help_file.h"
 #include "plugin/dialog/preset_list.h"
 #include "plugin/dialog/preview_render.h"
 #include "plugin/dialog/store_document.h"

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -107,6 +108,17 @@ TEST_P(ModuleCheck, BuiltinPresetsAreUsEnglishType2000Records) {
         BuiltinPresetRecord(i, record);
         EXPECT_EQ(r->data, std::vector<uint8_t>(record, record + kRecordLength));
     }
+}
+
+TEST_P(ModuleCheck, CarriesTheHelpDocumentAsUsEnglishType3000) {
+    const PeFile pe = Load(GetParam());
+    const PeResource* r = FindResource(pe, NumberId(3000), TextId("TORQUEL.CHM"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->language, 1033u);
+    std::ifstream in(TORQUEL_HELP_DOCUMENT, std::ios::binary);
+    const std::vector<uint8_t> built((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(built.empty()) << TORQUEL_HELP_DOCUMENT;
+    EXPECT_TRUE(r->data == built) << "the module's document is the one this build compiled";
 }
 
 TEST_P(ModuleCheck, VersionBlockAndManifest) {

@@ -1,3 +1,0 @@
-#include "plugin/dialog/help_seam.h"
-
-void OpenHelp(HWND owner) { (void)owner; }

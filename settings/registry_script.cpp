@@ -1,0 +1,310 @@
+#include "settings/registry_script.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+constexpr char kHeader4[] = "REGEDIT4";
+constexpr char kHeader5[] = "Windows Registry Editor Version 5.00";
+
+std::string EscapeName(const std::string& name) {
+    std::string escaped;
+    for (char c : name) {
+        if (c == '\\' || c == '"') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+// UTF-16 little-endian text (the editor's version-5 files) as 8-bit text;
+// false when a character does not fit the 8-bit code page.
+bool FromUtf16(const std::string& bytes, std::string& text) {
+    text.clear();
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const unsigned unit = uint8_t(bytes[i]) | unsigned(uint8_t(bytes[i + 1])) << 8;
+        if (unit > 0xFF) return false;
+        text += char(unit);
+    }
+    return true;
+}
+
+// Logical lines: a line ending in a backslash outside quotes goes on with
+// the next line, whose leading blanks are skipped. Each keeps its first
+// physical line's number.
+struct Line {
+    std::string text;
+    int number;
+};
+
+// True when a line ends in the backslash that continues hex data: going back
+// from it over digits, commas and blanks reaches the colon of "hex:" or
+// "hex(N):". A backslash anywhere else is the value's own.
+bool ContinuesHexData(const std::string& line) {
+    if (line.empty() || line.back() != '\\') return false;
+    size_t at = line.size() - 1;
+    while (at > 0 && (std::isxdigit(uint8_t(line[at - 1])) || line[at - 1] == ',' ||
+                      line[at - 1] == ' ' || line[at - 1] == '\t'))
+        --at;
+    if (at == 0 || line[at - 1] != ':') return false;
+    const std::string before = line.substr(0, at - 1);
+    if (before.size() >= 3 && before.compare(before.size() - 3, 3, "hex") == 0) return true;
+    const size_t open = before.rfind("hex(");
+    return open != std::string::npos && before.back() == ')';
+}
+
+std::vector<Line> SplitLines(const std::string& text) {
+    std::vector<Line> lines;
+    std::string current;
+    int number = 1, start = 1;
+    bool continued = false;
+    size_t i = 0;
+    while (i <= text.size()) {
+        const bool end = i == text.size();
+        const char c = end ? '\n' : text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        if (c == '\n' || c == '\r') {
+            std::string piece = current;
+            current.clear();
+            if (continued) {
+                size_t skip = 0;
+                while (skip < piece.size() && (piece[skip] == ' ' || piece[skip] == '\t')) ++skip;
+                lines.back().text += piece.substr(skip);
+            } else {
+                lines.push_back({piece, start});
+            }
+            std::string& whole = lines.back().text;
+            continued = ContinuesHexData(whole);
+            if (continued) whole.pop_back();
+            ++number;
+            if (!continued) start = number;
+            if (end) break;
+        } else {
+            current += c;
+        }
+        ++i;
+    }
+    return lines;
+}
+
+std::string Trim(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && std::isspace(uint8_t(s[a]))) ++a;
+    while (b > a && std::isspace(uint8_t(s[b - 1]))) --b;
+    return s.substr(a, b - a);
+}
+
+// A quoted string from s[at] (the opening quote); at moves past the closing
+// one. Escapes: \\ \" and \n \r \0 as the editor writes them.
+bool ReadQuoted(const std::string& s, size_t& at, std::string& out, std::string& why) {
+    out.clear();
+    for (++at; at < s.size(); ++at) {
+        char c = s[at];
+        if (c == '"') {
+            ++at;
+            return true;
+        }
+        if (c == '\\') {
+            if (++at >= s.size()) break;
+            switch (s[at]) {
+                case '\\': c = '\\'; break;
+                case '"': c = '"'; break;
+                case 'n': c = '\n'; break;
+                case 'r': c = '\r'; break;
+                case '0': c = '\0'; break;
+                default: why = std::string("an unknown escape \\") + s[at]; return false;
+            }
+        }
+        out += c;
+    }
+    why = "a quoted text without its closing quote";
+    return false;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = char(std::tolower(uint8_t(c)));
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// "12,ab, 0f" into bytes; blanks around the commas are allowed.
+bool ReadHexBytes(const std::string& s, std::vector<uint8_t>& data, std::string& why) {
+    data.clear();
+    const std::string list = Trim(s);
+    if (list.empty()) return true;
+    size_t at = 0;
+    while (true) {
+        while (at < list.size() && (list[at] == ' ' || list[at] == '\t')) ++at;
+        const int high = at < list.size() ? HexDigit(list[at]) : -1;
+        const int low = at + 1 < list.size() ? HexDigit(list[at + 1]) : -1;
+        if (high < 0 || low < 0) {
+            why = "a byte that is not two hexadecimal digits";
+            return false;
+        }
+        data.push_back(uint8_t(high * 16 + low));
+        at += 2;
+        while (at < list.size() && (list[at] == ' ' || list[at] == '\t')) ++at;
+        if (at == list.size()) return true;
+        if (list[at] != ',') {
+            why = "bytes not separated by commas";
+            return false;
+        }
+        ++at;
+        if (at == list.size()) return true;  // a trailing comma
+    }
+}
+
+bool ReadData(const std::string& s, RegistryScriptValue& value, bool& deleted, std::string& why) {
+    deleted = false;
+    const std::string data = Trim(s);
+    if (data == "-") {
+        deleted = true;
+        return true;
+    }
+    if (!data.empty() && data[0] == '"') {
+        size_t at = 0;
+        std::string text;
+        if (!ReadQuoted(data, at, text, why)) return false;
+        if (!Trim(data.substr(at)).empty()) {
+            why = "text after a quoted value";
+            return false;
+        }
+        value.type = 1;
+        value.data.assign(text.begin(), text.end());
+        value.data.push_back(0);
+        return true;
+    }
+    if (data.compare(0, 6, "dword:") == 0) {
+        const std::string digits = data.substr(6);
+        if (digits.size() != 8) {
+            why = "a dword that is not eight hexadecimal digits";
+            return false;
+        }
+        uint32_t number = 0;
+        for (char c : digits) {
+            const int d = HexDigit(c);
+            if (d < 0) {
+                why = "a dword that is not eight hexadecimal digits";
+                return false;
+            }
+            number = number * 16 + uint32_t(d);
+        }
+        value.type = 4;
+        value.data = {uint8_t(number), uint8_t(number >> 8), uint8_t(number >> 16), uint8_t(number >> 24)};
+        return true;
+    }
+    if (data.compare(0, 4, "hex:") == 0) {
+        value.type = 3;
+        return ReadHexBytes(data.substr(4), value.data, why);
+    }
+    if (data.compare(0, 4, "hex(") == 0) {
+        const size_t close = data.find("):");
+        if (close == std::string::npos || close == 4) {
+            why = "a hex(type) value without its type";
+            return false;
+        }
+        uint32_t type = 0;
+        for (size_t i = 4; i < close; ++i) {
+            const int d = HexDigit(data[i]);
+            if (d < 0) {
+                why = "a hex(type) value with a bad type";
+                return false;
+            }
+            type = type * 16 + uint32_t(d);
+        }
+        value.type = type;
+        return ReadHexBytes(data.substr(close + 2), value.data, why);
+    }
+    why = "a value that is neither text, dword nor hex";
+    return false;
+}
+
+}  // namespace
+
+std::string RegistryScriptText(const std::string& subkey, const std::vector<ExportedValue>& values) {
+    std::string text = std::string(kHeader4) + "\r\n\r\n\r\n[HKEY_CURRENT_USER\\" + subkey + "]\r\n\r\n";
+    for (const ExportedValue& value : values) {
+        text += "\"" + EscapeName(value.name) + "\"=hex:";
+        char byte[4];
+        for (size_t i = 0; i < value.data.size(); ++i) {
+            std::snprintf(byte, sizeof byte, i ? ",%02x" : "%02x", value.data[i]);
+            text += byte;
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+bool SameRegistryKey(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(uint8_t(a[i])) != std::tolower(uint8_t(b[i]))) return false;
+    return true;
+}
+
+bool ReadRegistryScript(const std::string& bytes, std::vector<RegistryScriptValue>& values,
+                        std::string& error) {
+    values.clear();
+    std::string text = bytes;
+    if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
+        if (!FromUtf16(bytes, text)) {
+            error = "line 1: characters outside the 8-bit code page";
+            return false;
+        }
+    } else if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        text = bytes.substr(3);
+    }
+    const std::vector<Line> lines = SplitLines(text);
+    auto fail = [&](int line, const std::string& why) {
+        error = "line " + std::to_string(line) + ": " + why;
+        values.clear();
+        return false;
+    };
+
+    bool header = false, inKey = false;
+    std::string key;
+    for (const Line& line : lines) {
+        const std::string s = Trim(line.text);
+        if (s.empty() || s[0] == ';' || s[0] == '#') continue;
+        if (!header) {
+            if (s != kHeader4 && s != kHeader5)
+                return fail(line.number, "not a registry script (no REGEDIT4 or version 5.00 header)");
+            header = true;
+            continue;
+        }
+        if (s[0] == '[') {
+            if (s.back() != ']') return fail(line.number, "a key line without its closing bracket");
+            key = s.substr(1, s.size() - 2);
+            // A deleted key: its values, if any follow, are not imported.
+            inKey = !key.empty() && key[0] != '-';
+            if (key.empty()) return fail(line.number, "an empty key");
+            continue;
+        }
+        RegistryScriptValue value;
+        value.line = line.number;
+        size_t at = 0;
+        if (s[0] == '@') {
+            at = 1;
+        } else if (s[0] == '"') {
+            std::string why;
+            if (!ReadQuoted(s, at, value.name, why)) return fail(line.number, why);
+        } else {
+            return fail(line.number, "a line that is neither a key nor a value");
+        }
+        while (at < s.size() && (s[at] == ' ' || s[at] == '\t')) ++at;
+        if (at >= s.size() || s[at] != '=') return fail(line.number, "a value name without '='");
+        if (key.empty()) return fail(line.number, "a value outside of any key");
+        bool deleted = false;
+        std::string why;
+        if (!ReadData(s.substr(at + 1), value, deleted, why)) return fail(line.number, why);
+        if (deleted || !inKey) continue;
+        value.key = key;
+        values.push_back(std::move(value));
+    }
+    if (!header) return fail(1, "not a registry script (no REGEDIT4 or version 5.00 header)");
+    return true;
+}
