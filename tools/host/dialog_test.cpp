@@ -329,6 +329,75 @@ TEST_F(DialogTest, PresetList) {
     }
 }
 
+// The save dialog: its buttons in its client pixels, and how it is opened.
+const char kSaveExport[] = "22 14";
+const char kSaveDelete[] = "42 64";
+const char kSaveCancel[] = "123 64";
+const char kSaveSave[] = "187 64";
+const char kOpenSave[] = "choose-preset SAVE USER PRESET\nwindow Save User Preset\n";
+
+std::vector<std::string> StoredNames() {
+    std::vector<std::string> names;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSubkey, 0, KEY_READ, &key) != 0) return names;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD size = sizeof name;
+        if (RegEnumValueA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != 0) break;
+        names.push_back(name);
+    }
+    RegCloseKey(key);
+    return names;
+}
+
+TEST_F(DialogTest, SaveReplaceAndDeleteUserPresets) {
+    PutValue("Last Used", LastUsed(kEmboss));
+    const HostRun run = Dialog(
+        Work("small.png"),
+        std::string("wait-ready\nexpect-preset #Last Used\n") + kOpenSave +
+            // The name of the entry loaded, without its prefix; a trailing
+            // accent asks for "#".
+            "screenshot " + Work("save.png") + "\ntype My Look`\nkey Enter\nwait-render\n"
+            "expect-preset #My Look\n"
+            // The same name with a prefix and trailing blanks replaces it.
+            "choose-preset Torsion Field\nwait-render\n" + kOpenSave +
+            "type \">My Look  \"\nclick " + kSaveSave + "\nwait-render\nexpect-preset >My Look\n"
+            // Delete "Last Used": the list is refilled and its first entry loaded.
+            + kOpenSave + "type Last Used\nclick " + kSaveDelete +
+            "\nwait-render\nexpect-preset >My Look\nexpect-value Sharpness 30\nkey Escape\n");
+    EXPECT_TRUE(run.Says("result: -128")) << run.output;
+    EXPECT_FALSE(run.Says("torquel-host:")) << run.output;
+    EXPECT_EQ(StoredNames(), std::vector<std::string>{"My Look"});
+    const auto saved = GetValue("My Look");
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->size(), size_t(kRecordLength));
+    EXPECT_TRUE(RecordIsValid(saved->data()));
+    EXPECT_FALSE(UserFlag(saved->data()));
+    EXPECT_EQ(Settings(*saved), Settings(Builtin(kTorsionField)));
+
+    const auto shot = Decode(Work("save.png"));
+    ASSERT_TRUE(shot);
+}
+
+TEST_F(DialogTest, SaveDialogCancelsAndRefusesWhatItCannotDo) {
+    const HostRun run = Dialog(
+        Work("small.png"),
+        std::string("wait-ready\nexpect-preset Beauty And The Beast\n") +
+            // Escape, Cancel and a typed name dropped by Escape change nothing.
+            kOpenSave + "key Escape\nwait-render\nexpect-preset Beauty And The Beast\n" + kOpenSave +
+            "type Kept\nclick " + kSaveCancel + "\nwait-render\nexpect-preset Beauty And The Beast\n" +
+            // A built-in has no stored value to delete.
+            kOpenSave + "click " + kSaveDelete + "\nwindow Error\nkey Enter\nwait-render\n" +
+            // Nothing is left of a lone prefix: no unnamed value is written.
+            kOpenSave + "type \"# \"\nkey Enter\nwindow Error\nkey Enter\nwait-render\n"
+            "expect-preset Beauty And The Beast\nkey Escape\n");
+    EXPECT_TRUE(run.Says("message box \"Error\": \"Unable to locate User Preset\"")) << run.output;
+    EXPECT_TRUE(run.Says("message box \"Error\": \"A User Preset needs a name\"")) << run.output;
+    EXPECT_TRUE(run.Says("result: -128")) << run.output;
+    EXPECT_FALSE(run.Says("torquel-host:")) << run.output;
+    EXPECT_TRUE(StoredNames().empty());
+}
+
 // The pane is shrunk from the host's picture through the host's output
 // buffer as scratch: what that buffer held before must not show, on sizes
 // whose shrink reaches the buffers' last row and column.
