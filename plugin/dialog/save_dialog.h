@@ -27,11 +27,6 @@ struct SaveDialogOutcome {
 SaveDialogOutcome RunSaveDialog(HINSTANCE instance, HWND owner, JContext& mainContext,
                                 const std::string& startName, const char* subkey, int recordLength);
 
-// Writes bytes to path through a temporary file in the same folder, renamed
-// over path only once every byte is on disk, so an earlier file survives a
-// failed write whole. False (and no temporary file left) on any failure.
-bool WriteFileReplacing(const std::string& path, const std::string& bytes);
-
 // "PresetsExportDir": the folder of the last export, with its trailing
 // backslash, under the vendor key.
 constexpr char kPresetsExportDirValue[] = "PresetsExportDir";
