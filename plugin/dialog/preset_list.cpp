@@ -1,14 +1,18 @@
 #include "plugin/dialog/preset_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "platform/win32_settings_registry.h"
 #include "plugin/dialog/dialog_commands.h"
+#include "plugin/dialog/save_dialog.h"
 #include "settings/builtin_presets.h"
 #include "settings/preset_names.h"
 #include "settings/preset_record.h"
 #include "settings/settings_store_io.h"
+#include "settings/user_presets.h"
+#include "toolkit/jhost.h"
 #include "toolkit/jpreview.h"
 
 namespace {
@@ -53,10 +57,62 @@ void SelectEntry(PresetListState& list, int32_t position) {
     list.currentIndex = position;
 }
 
-// The save dialog is not part of this dialog yet: the list goes back to the
-// entry loaded before, as after a cancelled save.
+void ShowError(const PresetListState& list, const char* text) {
+    MessageBoxA(list.dialog, text, "Error", MB_OK | MB_ICONSTOP);
+}
+
+bool DeleteStoredValue(const char* subkey, const char* name) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, subkey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, subkey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
+    const LONG status = RegDeleteValueA(key, name);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS;
+}
+
+// "SAVE USER PRESET": the list goes back to the entry loaded before and the
+// save dialog opens over the main dialog with that entry's name; what the
+// user chose there is saved or deleted, and the list refilled.
 void ChooseSaveEntry(PresetListState& list) {
-    SendMessageA(List(list), CB_SETCURSEL, WPARAM(list.currentIndex), 0);
+    HWND box = List(list);
+    SendMessageA(box, CB_SETCURSEL, WPARAM(list.currentIndex), 0);
+    std::string loaded;
+    const LRESULT length = SendMessageA(box, CB_GETLBTEXTLEN, WPARAM(list.currentIndex), 0);
+    if (length != CB_ERR && length < kEntryCapacity) {
+        char text[kEntryCapacity] = {};
+        SendMessageA(box, CB_GETLBTEXT, WPARAM(list.currentIndex), LPARAM(text));
+        loaded.assign(text, std::min<size_t>(std::strlen(text), kUserPresetNameLength + 1));
+    }
+    SettingsStore& store = *list.store;
+    JContext* mainContext = store.host ? store.host->context : nullptr;
+    static JContext noContext;
+    const SaveDialogOutcome chosen = RunSaveDialog(list.instance, list.dialog, mainContext ? *mainContext : noContext,
+                                                   loaded, store.subkey, store.recordLength);
+    if (chosen.name.empty()) return;
+
+    if (chosen.deleteRequest) {
+        if (!DeleteStoredValue(store.subkey, chosen.name.c_str())) {
+            ShowError(list, "Unable to locate User Preset");
+            return;
+        }
+        FillPresetList(list, list.listId);
+        SelectPreset(list, 0);
+        return;
+    }
+
+    const UserPresetName name = StoredPresetName(chosen.name);
+    Win32SettingsRegistry registry;
+    switch (SaveUserPreset(store, registry, name)) {
+        case SaveOutcome::EmptyName: ShowError(list, "A User Preset needs a name"); return;
+        case SaveOutcome::WriteFailed: ShowError(list, "Unable to save User Preset"); return;
+        case SaveOutcome::Saved: break;
+    }
+    FillPresetList(list, list.listId);
+    const std::string entry = ListedPresetName(name);
+    const LRESULT found = SendMessageA(box, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(entry.c_str()));
+    list.currentIndex = found == CB_ERR ? -1 : int32_t(found);
+    SendMessageA(box, CB_SETCURSEL, WPARAM(list.currentIndex), 0);
 }
 
 }  // namespace

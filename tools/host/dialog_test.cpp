@@ -7,6 +7,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -320,13 +321,154 @@ TEST_F(DialogTest, PresetList) {
                                    "window Error\nkey Enter\nwait-render\nexpect-value Sharpness 30\n"
                                    "choose-preset Emboss\nwait-render\nexpect-value Mode 2\n"
                                    "expect-value Mix 60\nexpect-preset Emboss\n"
-                                   // No save dialog yet: the list returns to the entry loaded.
-                                   "choose-preset SAVE USER PRESET\nwait-render\nexpect-preset Emboss\n"
+                                   // A cancelled save returns the list to the entry loaded.
+                                   "choose-preset SAVE USER PRESET\nwindow Save User Preset\nkey Escape\n"
+                                   "wait-render\nexpect-preset Emboss\n"
                                    "expect-value Mix 60\nkey Escape\n");
         EXPECT_TRUE(run.Says("message box \"Error\": \"Not Valid Preset         \"")) << run.output;
         EXPECT_TRUE(run.Says("result: -128")) << run.output;
         EXPECT_FALSE(run.Says("torquel-host:")) << run.output;
     }
+}
+
+// The save dialog: its buttons in its client pixels, and how it is opened.
+const char kSaveExport[] = "22 14";
+const char kSaveDelete[] = "42 64";
+const char kSaveCancel[] = "123 64";
+const char kSaveSave[] = "187 64";
+const char kOpenSave[] = "choose-preset SAVE USER PRESET\nwindow Save User Preset\n";
+
+std::vector<std::string> StoredNames() {
+    std::vector<std::string> names;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSubkey, 0, KEY_READ, &key) != 0) return names;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD size = sizeof name;
+        if (RegEnumValueA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != 0) break;
+        names.push_back(name);
+    }
+    RegCloseKey(key);
+    return names;
+}
+
+TEST_F(DialogTest, SaveReplaceAndDeleteUserPresets) {
+    PutValue("Last Used", LastUsed(kEmboss));
+    const HostRun run = Dialog(
+        Work("small.png"),
+        std::string("wait-ready\nexpect-preset #Last Used\n") + kOpenSave +
+            // The name of the entry loaded, without its prefix; a trailing
+            // accent asks for "#".
+            "screenshot " + Work("save.png") + "\ntype My Look`\nkey Enter\nwait-render\n"
+            "expect-preset #My Look\n"
+            // The same name with a prefix and trailing blanks replaces it.
+            "choose-preset Torsion Field\nwait-render\n" + kOpenSave +
+            "type \">My Look  \"\nclick " + kSaveSave + "\nwait-render\nexpect-preset >My Look\n"
+            // Delete "Last Used": the list is refilled and its first entry loaded.
+            + kOpenSave + "type Last Used\nclick " + kSaveDelete +
+            "\nwait-render\nexpect-preset >My Look\nexpect-value Sharpness 30\nkey Escape\n");
+    EXPECT_TRUE(run.Says("result: -128")) << run.output;
+    EXPECT_FALSE(run.Says("torquel-host:")) << run.output;
+    EXPECT_EQ(StoredNames(), std::vector<std::string>{"My Look"});
+    const auto saved = GetValue("My Look");
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->size(), size_t(kRecordLength));
+    EXPECT_TRUE(RecordIsValid(saved->data()));
+    EXPECT_FALSE(UserFlag(saved->data()));
+    EXPECT_EQ(Settings(*saved), Settings(Builtin(kTorsionField)));
+
+    const auto shot = Decode(Work("save.png"));
+    ASSERT_TRUE(shot);
+}
+
+TEST_F(DialogTest, SaveDialogCancelsAndRefusesWhatItCannotDo) {
+    const HostRun run = Dialog(
+        Work("small.png"),
+        std::string("wait-ready\nexpect-preset Beauty And The Beast\n") +
+            // Escape, Cancel and a typed name dropped by Escape change nothing.
+            kOpenSave + "key Escape\nwait-render\nexpect-preset Beauty And The Beast\n" + kOpenSave +
+            "type Kept\nclick " + kSaveCancel + "\nwait-render\nexpect-preset Beauty And The Beast\n" +
+            // A built-in has no stored value to delete.
+            kOpenSave + "click " + kSaveDelete + "\nwindow Error\nkey Enter\nwait-render\n" +
+            // Nothing is left of a lone prefix: no unnamed value is written.
+            kOpenSave + "type \"# \"\nkey Enter\nwindow Error\nkey Enter\nwait-render\n"
+            "expect-preset Beauty And The Beast\nkey Escape\n");
+    EXPECT_TRUE(run.Says("message box \"Error\": \"Unable to locate User Preset\"")) << run.output;
+    EXPECT_TRUE(run.Says("message box \"Error\": \"A User Preset needs a name\"")) << run.output;
+    EXPECT_TRUE(run.Says("result: -128")) << run.output;
+    EXPECT_FALSE(run.Says("torquel-host:")) << run.output;
+    EXPECT_TRUE(StoredNames().empty());
+}
+
+bool RunRegedit(const std::string& script) {
+    std::string command = "regedit.exe /s \"" + script + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code == 0;
+}
+
+std::optional<std::string> ExportDir() {
+    char folder[512] = {};
+    DWORD size = sizeof folder;
+    if (RegGetValueA(HKEY_CURRENT_USER, "Software\\Velmora", "PresetsExportDir", RRF_RT_REG_SZ, nullptr, folder,
+                     &size) != 0)
+        return std::nullopt;
+    return std::string(folder);
+}
+
+TEST_F(DialogTest, ExportWritesEveryStoredPresetAsTheRegistryEditorReadsIt) {
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, "Software\\Velmora", "PresetsExportDir");
+    const std::vector<std::pair<std::string, Bytes>> stored = {
+        {"Last Used", LastUsed(kTorsionField)},
+        {"Say \"hi\" \\ now", Builtin(kEmboss)},
+        {"Broken", Bytes(kRecordLength, 0x7F)},
+    };
+    for (const auto& value : stored) PutValue(value.first.c_str(), value.second);
+    char full[MAX_PATH] = {};
+    GetFullPathNameA(Work("exported.reg").c_str(), sizeof full, full, nullptr);
+    const std::string path = full;
+    std::ofstream(path, std::ios::binary) << "an earlier export";
+
+    const std::string choose = "window Export User Presets. Choose a Filename.\ntype " + path + "\nkey Enter\n";
+    const HostRun run = Dialog(
+        Work("small.png"),
+        std::string("wait-ready\n") + kOpenSave + "click " + kSaveExport + "\n" + choose +
+            // Cancel on the question brings the file dialog back; cancelling
+            // that leaves the save dialog open.
+            "window exported.reg\nkey Escape\nwindow Export User Presets. Choose a Filename.\nkey Escape\n"
+            "window Save User Preset\nclick " + kSaveExport + "\n" + choose +
+            "window exported.reg\nkey Enter\nwait-render\nexpect-preset #Last Used\nkey Escape\n");
+    EXPECT_TRUE(run.Says("message box \"exported.reg\": \"This file already exists. Replace existing file?\""))
+        << run.output;
+    EXPECT_TRUE(run.Says("result: -128")) << run.output;
+    EXPECT_FALSE(run.Says("torquel-host:")) << run.output;
+
+    const std::string folder = path.substr(0, path.rfind('\\') + 1);
+    EXPECT_EQ(ExportDir(), folder);
+    const Bytes text = FileBytes(path);
+    ASSERT_GE(text.size(), 10u);
+    EXPECT_EQ(std::string(text.begin(), text.begin() + 10), "REGEDIT4\r\n");
+
+    // The system's registry editor gives back every value, byte for byte.
+    ResetSettings();
+    ASSERT_TRUE(RunRegedit(path));
+    std::vector<std::string> names;
+    for (const auto& value : stored) {
+        names.push_back(value.first);
+        EXPECT_EQ(GetValue(value.first.c_str()), value.second) << value.first;
+    }
+    std::vector<std::string> restored = StoredNames();
+    std::sort(names.begin(), names.end());
+    std::sort(restored.begin(), restored.end());
+    EXPECT_EQ(restored, names);
 }
 
 // The pane is shrunk from the host's picture through the host's output

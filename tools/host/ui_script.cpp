@@ -173,6 +173,9 @@ bool ParseLine(const std::string& rawLine, int line, std::vector<UiAction>& acti
             break;
         case UiVerb::Type:
             if (!needText("TEXT")) return false;
+            // Quotes keep blanks at the ends: type ">My Look  ".
+            if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"')
+                action.text = rest.substr(1, rest.size() - 2);
             break;
         case UiVerb::ChoosePreset:
         case UiVerb::ExpectPreset:

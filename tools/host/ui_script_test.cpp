@@ -24,11 +24,13 @@ TEST(UiScript, ParsesEveryAction) {
         "screenshot out/dialog.png\n"
         "expect-value Line Width 40\n"
         "sleep 0\n"
-        "wait-render\r\n";
+        "wait-render\r\n"
+        "type \">My Look  \"\n";
     std::vector<UiAction> actions;
     std::string error;
     ASSERT_TRUE(ParseUiScript(script, actions, error)) << error;
-    ASSERT_EQ(actions.size(), 15u);
+    ASSERT_EQ(actions.size(), 16u);
+    EXPECT_EQ(actions[15].text, ">My Look  ");
 
     EXPECT_EQ(actions[0].verb, UiVerb::WaitReady);
     EXPECT_EQ(actions[0].line, 3);
