@@ -285,13 +285,16 @@ TEST_F(TorquelCli, ReadsBmpTgaAndJpeg) {
             // Lossless: rows in their order, channels in theirs.
             EXPECT_TRUE(written.pixels == expected) << in;
         } else {
-            // Lossy: the render of what the file decodes to.
+            // Lossy: the render of what the CLI's decoder makes of the file
+            // (libjpeg's pixels on Linux, the built-in decoder's on Windows).
+            Image image;
+            std::string error;
+            ASSERT_TRUE(LoadPicture(jpg, image, error)) << error;
             Picture decoded;
-            uint8_t* data = stbi_load(jpg.c_str(), &decoded.width, &decoded.height, &decoded.channels, 3);
-            ASSERT_NE(data, nullptr);
-            decoded.channels = 3;
-            decoded.pixels.assign(data, data + 14 * 9 * 3);
-            stbi_image_free(data);
+            decoded.width = image.width;
+            decoded.height = image.height;
+            decoded.channels = image.channels;
+            decoded.pixels.assign(image.pixels.get(), image.pixels.get() + 14 * 9 * 3);
             EXPECT_TRUE(written.pixels == DirectRender(decoded, defaults, nullptr));
         }
     }

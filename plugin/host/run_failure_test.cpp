@@ -55,7 +55,7 @@ protected:
         BuiltinPresetRecord(2, lastUsed);
         SealRecord(lastUsed, /*userFlag=*/true);
         writeProcs = {0, 3, OpenWrite, CloseWrite, PutInteger};
-        handleProcs = {0, 1, DisposeHandle};
+        handleProcs = {0, 2, nullptr, DisposeHandle};
         descriptorParameters = {0, plugInDialogDontDisplay, plugInDialogDisplay, nullptr,
                                 &writeProcs, nullptr};
     }
