@@ -53,9 +53,6 @@ public:
     // ended.
     void Teardown();
 
-    // Rebuilds the preset list control; provided by the preset list code.
-    void FillPresetList(int32_t listId);
-
     int32_t presetIndex = 0;
     JContext* context = nullptr;
     PAINTSTRUCT paint = {};
