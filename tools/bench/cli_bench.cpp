@@ -105,6 +105,15 @@ bool WritePhoto(const Image& sample, const Size& size, int variant, const std::s
     return true;
 }
 
+// The faster of two measurements; a failed one spoils the result.
+Measure Faster(const Measure& best, const Measure& next, int run) {
+    if (run == 0) return next;
+    Measure m = next.seconds < best.seconds ? next : best;
+    m.peakMiB = std::max(best.peakMiB, next.peakMiB);
+    m.ok = best.ok && next.ok;
+    return m;
+}
+
 void PrintRow(const char* label, const Measure& whole, const Measure& alone) {
     const double overhead = alone.seconds > 0 ? (whole.seconds / alone.seconds - 1) * 100 : 0;
     std::printf("%-26s %9.2f %9.2f %+9.1f%% %10.0f %10.0f\n", label, whole.seconds, alone.seconds, overhead,
@@ -122,7 +131,8 @@ int RunCliBenchmark(const Image& sample, const CliBenchOptions& options) {
     int failures = 0;
 
     std::printf("torquel render, whole command (decode, render, encode) against the engine's render alone\n");
-    std::printf("image library: %s\n\n", ImageLibraryName());
+    std::printf("image library: %s; single pictures: fastest of %d runs each\n\n", ImageLibraryName(),
+                std::max(1, options.repeats));
     std::printf("%-26s %9s %9s %10s %10s %10s\n", "case", "command s", "render s", "overhead", "cmd MiB",
                 "render MiB");
 
@@ -141,8 +151,11 @@ int RunCliBenchmark(const Image& sample, const CliBenchOptions& options) {
             if (!WritePhoto(sample, *size, 0, in)) return 1;
             std::vector<std::string> args{"render", in, out};
             args.insert(args.end(), settings.begin(), settings.end());
-            const Measure whole = TimeCommand(args);
-            const Measure alone = TimeRenderAlone(in, values);
+            Measure whole, alone;
+            for (int run = 0; run < std::max(1, options.repeats); ++run) {
+                whole = Faster(whole, TimeCommand(args), run);
+                alone = Faster(alone, TimeRenderAlone(in, values), run);
+            }
             failures += !whole.ok + !alone.ok;
             const std::string label = std::string(size->key) + " " + (extension + 1) + " -> " + (extension + 1);
             PrintRow(label.c_str(), whole, alone);

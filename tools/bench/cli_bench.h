@@ -12,6 +12,10 @@ struct CliBenchOptions {
     std::string sizes = "12mp";  // the single pictures: any of 2mp, 12mp
     int batchCount = 20;         // 0: no batch
     std::string batchSize = "2mp";
+    // Single pictures: each side is timed this often, alternately, and the
+    // fastest run counts (a 2-core machine's background work otherwise
+    // decides the overhead).
+    int repeats = 3;
 };
 
 int RunCliBenchmark(const Image& sample, const CliBenchOptions& options);

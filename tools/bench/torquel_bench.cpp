@@ -2,7 +2,7 @@
 // a render as the dialog's preview makes it.
 //
 //   torquel_bench [--sizes=2mp,12mp,dialog] [--engine=reference|fast|sse2|avx2|avx512] [benchmark flags]
-//   torquel_bench --cli [--sizes=2mp,12mp] [--batch=N] [--batch-size=2mp|12mp]
+//   torquel_bench --cli [--sizes=2mp,12mp] [--batch=N] [--batch-size=2mp|12mp] [--repeats=N]
 //   torquel_bench --compare [--sizes=sample,2mp,12mp,dialog] [--paths=reference,sse2,avx2,avx512]
 //                 [--threads=N] [--repeats=N]
 //
@@ -180,6 +180,7 @@ int main(int argc, char** argv) {
             SetFastEngineThreads(compareOptions.threads);
         } else if (arg.rfind("--repeats=", 0) == 0) {
             compareOptions.dialogRepeats = std::max(1, std::atoi(arg.c_str() + 10));
+            cliOptions.repeats = compareOptions.dialogRepeats;
         } else if (arg.rfind("--sizes=", 0) == 0) {
             sizes = arg.substr(8);
             sizesGiven = true;
@@ -203,7 +204,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--help") {
             std::printf("usage: torquel_bench [--sizes=2mp,12mp,dialog] [--engine=reference|fast|sse2|avx2|avx512] "
                         "[--sample=PHOTO] [benchmark flags]\n"
-                        "       torquel_bench --cli [--sizes=2mp,12mp] [--batch=N] [--batch-size=2mp|12mp]\n"
+                        "       torquel_bench --cli [--sizes=2mp,12mp] [--batch=N] [--batch-size=2mp|12mp] [--repeats=N]\n"
                         "       torquel_bench --compare [--sizes=sample,2mp,12mp,dialog] "
                         "[--paths=reference,sse2,avx2,avx512] [--threads=N] [--repeats=N] [--sample=PHOTO]\n"
                         "default sizes: 2mp,dialog (compare: all four); 12mp takes minutes with the reference "
