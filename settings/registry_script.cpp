@@ -8,11 +8,19 @@ namespace {
 constexpr char kHeader4[] = "REGEDIT4";
 constexpr char kHeader5[] = "Windows Registry Editor Version 5.00";
 
+// Line ends and zeros are written as escapes too: raw, they would end the
+// line in the middle of the name.
 std::string EscapeName(const std::string& name) {
     std::string escaped;
     for (char c : name) {
-        if (c == '\\' || c == '"') escaped += '\\';
-        escaped += c;
+        switch (c) {
+            case '\\': escaped += "\\\\"; break;
+            case '"': escaped += "\\\""; break;
+            case '\n': escaped += "\\n"; break;
+            case '\r': escaped += "\\r"; break;
+            case '\0': escaped += "\\0"; break;
+            default: escaped += c;
+        }
     }
     return escaped;
 }

@@ -25,8 +25,8 @@ struct RegistryScriptValue {
 // The export of HKEY_CURRENT_USER\subkey: "REGEDIT4", two empty lines, the
 // key line, one empty line, then one `"name"=hex:..` line per value with
 // every byte as two lower-case digits; lines end in CR LF. Backslashes and
-// double quotes in names are escaped as the format requires, so that every
-// name imports back unchanged.
+// double quotes in names are escaped as the format requires, line ends and
+// zeros as \n \r \0, so that every name imports back unchanged.
 struct ExportedValue {
     std::string name;
     std::vector<uint8_t> data;

@@ -39,6 +39,7 @@ TEST(RegistryScript, ExportedNamesReadBackUnchanged) {
         {"say \"cheese\"", Bytes({2})},
         {"back\\slash\\", Bytes({3, 4})},
         {"", Bytes({})},
+        {std::string("cr\rlf\nzero\0", 11), Bytes({5})},
     };
     std::vector<RegistryScriptValue> values;
     std::string error;
