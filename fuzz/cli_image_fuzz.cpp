@@ -35,7 +35,7 @@ void CheckLoaded(const Image& image, bool mask) {
     } else {
         FUZZ_CHECK(image.channels == 3 || image.channels == 4);
         std::string error;
-        FUZZ_CHECK(CheckPngEncodable(image.width, image.height, image.channels, error));
+        FUZZ_CHECK(CheckPictureSize(image.width, image.height, image.channels, error));
     }
     // Every byte is there: touch the first and the last.
     volatile uint8_t first = image.pixels[0];

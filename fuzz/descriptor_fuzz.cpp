@@ -1,7 +1,8 @@
-// The host's scripting record: whatever keys, integers and failures a
-// replayed step brings, loading at start picks a valid record or none, hands
-// the descriptor back exactly once, and writes "Last Used" only with a valid
-// record; what the end of a run writes reads back as the same record.
+// The host's scripting record: whatever keys, integers, failures and suite
+// sizes a replayed step brings, loading at start picks a valid record or
+// none, disposes of the descriptor exactly once when the host offers its
+// disposeProc (else leaves it to the host), and writes "Last Used" only with
+// a valid record; what the end of a run writes reads back as the same record.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -102,9 +103,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         replayed->entries.push_back(e);
     }
 
-    ReadDescriptorProcs readProcs = {0, 4, OpenRead, CloseRead, GetKey, GetInteger};
-    WriteDescriptorProcs writeProcs = {0, 3, OpenWrite, CloseWrite, PutInteger};
-    HandleProcs handleProcs = {0, 1, Dispose};
+    // Hosts that offer fewer reading procedures than the record needs, or
+    // no disposeProc.
+    const int16_t readCount = input.ConsumeIntegralInRange<int16_t>(0, 5);
+    const bool hostDisposes = input.ConsumeBool();
+    ReadDescriptorProcs readProcs{};
+    readProcs.numReadDescriptorProcs = readCount;
+    readProcs.openReadDescriptorProc = OpenRead;
+    readProcs.closeReadDescriptorProc = CloseRead;
+    readProcs.getKeyProc = GetKey;
+    readProcs.getIntegerProc = GetInteger;
+    WriteDescriptorProcs writeProcs{};
+    writeProcs.numWriteDescriptorProcs = 3;
+    writeProcs.openWriteDescriptorProc = OpenWrite;
+    writeProcs.closeWriteDescriptorProc = CloseWrite;
+    writeProcs.putIntegerProc = PutInteger;
+    HandleProcs handleProcs{};
+    handleProcs.numHandleProcs = hostDisposes ? 2 : 1;
+    handleProcs.disposeProc = Dispose;
     PIDescriptorParameters parameters = {0, input.ConsumeIntegral<int16_t>(), 0, replayed,
                                          &writeProcs, &readProcs};
     FilterRecord record{};
@@ -118,14 +134,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadAtStart(store, registry, messages);
 
     FUZZ_CHECK(RecordIsValid(store.record));
-    if (openFails) {
-        // Never opened: still the host's.
+    const bool opened = readCount >= 4 && !openFails;
+    FUZZ_CHECK(closes == (opened ? 1 : 0));
+    if (opened && hostDisposes) {
+        FUZZ_CHECK(parameters.descriptor == nullptr && disposals == 1);
+    } else {
+        // Never opened, or no way to dispose of it: still the host's.
         FUZZ_CHECK(parameters.descriptor == replayed && disposals == 0);
         Dispose(replayed);
         parameters.descriptor = nullptr;
-    } else {
-        FUZZ_CHECK(parameters.descriptor == nullptr && disposals == 1 && closes == 1);
     }
+    if (!opened) FUZZ_CHECK(registry.writes == 0);
     // "Last Used" changes only to a valid record.
     const std::vector<uint8_t>* after = registry.Find(kSettingsSubkey, kLastUsedValueName);
     if (registry.writes > 0) {
@@ -143,6 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(saved, store.record, sizeof saved);
 
     openFails = false;
+    readProcs.numReadDescriptorProcs = 4;
+    handleProcs.numHandleProcs = 2;
     MemoryRegistry empty;
     SettingsStore again;
     InitSettingsStore(again, &record, kSettingsSubkey);
