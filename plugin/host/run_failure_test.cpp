@@ -54,8 +54,14 @@ protected:
         services.messages = &messages;
         BuiltinPresetRecord(2, lastUsed);
         SealRecord(lastUsed, /*userFlag=*/true);
-        writeProcs = {0, 3, OpenWrite, CloseWrite, PutInteger};
-        handleProcs = {0, 2, nullptr, DisposeHandle};
+        writeProcs = WriteDescriptorProcs{};
+        writeProcs.numWriteDescriptorProcs = 3;
+        writeProcs.openWriteDescriptorProc = OpenWrite;
+        writeProcs.closeWriteDescriptorProc = CloseWrite;
+        writeProcs.putIntegerProc = PutInteger;
+        handleProcs = HandleProcs{};
+        handleProcs.numHandleProcs = 2;
+        handleProcs.disposeProc = DisposeHandle;
         descriptorParameters = {0, plugInDialogDontDisplay, plugInDialogDisplay, nullptr,
                                 &writeProcs, nullptr};
     }
