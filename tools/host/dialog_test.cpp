@@ -15,9 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/pass_engine.h"
+#include "host_interface/plugin_interface.h"
+#include "engine/render_driver.h"
+#include "engine/render_setup.h"
+#include "engine/work_buffers.h"
 #include "settings/builtin_presets.h"
 #include "settings/preset_record.h"
 #include "settings/settings_record.h"
+#include "toolkit/preview_pixels.h"
 
 namespace {
 
@@ -281,6 +287,97 @@ TEST_F(DialogTest, PreviewOffShowsTheSourceAndASliderTurnsItOn) {
         }
     EXPECT_EQ(sameOff, compared);
     EXPECT_LT(sameOn, compared / 2);
+}
+
+// The pane's picture as the reference engine renders it: the host's picture
+// shrunk as the pane shrinks it, rendered with the dialog's settings at the
+// preview's scale, in the dialog's quality, as in a fresh host process.
+Image ReferencePane(const Image& picture, const int32_t (&values)[kParameterCount]) {
+    const float scale = std::max(PreviewScale(picture.width, picture.height), 1.0f);
+    Image pane;
+    pane.width = int(float(picture.width) / scale);
+    pane.height = int(float(picture.height) / scale);
+    pane.channels = 3;
+    pane.pixels.resize(size_t(pane.width) * pane.height * 3);
+    ResampleGeometry geometry;
+    geometry.sourceRows = picture.height;
+    geometry.sourceColumns = picture.width;
+    geometry.scale = scale;
+    geometry.targetWidth = pane.width;
+    geometry.targetHeight = pane.height;
+    geometry.destinationRowPixels = pane.width;
+    Bytes scratch(size_t(picture.height) * pane.width);
+    geometry.scratch = scratch.data();
+    geometry.scratchRowBytes = pane.width;
+    for (int plane = 0; plane < 3; ++plane)
+        ResamplePlane(geometry, picture.pixels.data(), picture.channels, plane, picture.width * picture.channels,
+                      pane.pixels.data(), 3, plane);
+
+    Image rendered = pane;
+    FilterRecord host = {};
+    host.imageSize.h = int16_t(pane.width);
+    host.imageSize.v = int16_t(pane.height);
+    host.planes = 3;
+    host.inData = pane.pixels.data();
+    host.inRowBytes = pane.width * 3;
+    host.outData = rendered.pixels.data();
+    host.outRowBytes = pane.width * 3;
+    SettingsStore store;
+    InitSettingsStore(store, &host, kSubkey);
+    store.planes = 3;
+    store.renderScale = 1.0f;
+    BuildRecord(store.record, values, false);
+    FilterRun run;
+    run.store = &store;
+    static int dialogToken;
+    EXPECT_TRUE(AllocateWorkBuffers(int64_t(pane.width) * pane.height));
+    ResetEngineState();
+    SetEngine(EngineKind::Reference);
+    InvocationCounter = 1;
+    CurrentJHost = reinterpret_cast<JHost*>(&dialogToken);
+    EXPECT_EQ(RenderEffect(run), 0);
+    CurrentJHost = nullptr;
+    ReleaseWorkBuffers();
+    return rendered;
+}
+
+TEST_F(DialogTest, DragEndsWithThePaneOfAReferenceRender) {
+    // The sample photo enlarged beyond the pane, so that the pane shows it
+    // shrunk by a fractional factor.
+    const auto sample = Decode(TORQUEL_SAMPLE);
+    ASSERT_TRUE(sample);
+    Image picture;
+    picture.width = sample->width * 2;
+    picture.height = sample->height * 2;
+    picture.channels = 3;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            for (int c = 0; c < 3; ++c) picture.pixels.push_back(sample->At(x / 2, y / 2)[c]);
+    const std::string input = Work("large.png");
+    stbi_write_png(input.c_str(), picture.width, picture.height, 3, picture.pixels.data(), picture.width * 3);
+
+    PutValue("Last Used", LastUsed(kTorsionField));
+    const HostRun run = Dialog(input, "wait-ready\n" + Drag(Sharpness, 30, 45, 12) +
+                                          "\nwait-render\nexpect-value Sharpness 45\nscreenshot " +
+                                          Work("dragged.png") + "\nkey Escape\n");
+    ASSERT_EQ(run.status, 1u) << run.output;
+    EXPECT_GE(run.Renders(), 2) << run.output;
+    const auto shot = Decode(Work("dragged.png"));
+    ASSERT_TRUE(shot);
+
+    int32_t values[kParameterCount] = {2, 30, 50, 25, 25, 60, 65, 65, 0, 100};
+    values[Sharpness] = 45;
+    const Image reference = ReferencePane(picture, values);
+    ASSERT_GT(reference.width, 590);
+    // Beside the screenshot, for a look when they differ.
+    stbi_write_png(Work("dragged-reference.png").c_str(), reference.width, reference.height, 3,
+                   reference.pixels.data(), reference.width * 3);
+    // The pane's frame covers its outer pixels.
+    int differing = 0, compared = 0;
+    for (int y = 4; y < reference.height - 4; ++y)
+        for (int x = 4; x < reference.width - 4; ++x, ++compared)
+            differing += std::memcmp(shot->At(kPaneLeft + x, kPaneTop + y), reference.At(x, y), 3) != 0;
+    EXPECT_EQ(differing, 0) << "of " << compared;
 }
 
 TEST_F(DialogTest, ResetRandomUndoAndRedo) {
