@@ -602,6 +602,71 @@ TEST_F(DialogTest, PaneDoesNotShowTheOutputBuffersOldContents) {
     }
 }
 
+// While it lives, the shell opens help documents by writing their path to
+// a file instead of starting the help viewer.
+class HelpViewerStandIn {
+public:
+    explicit HelpViewerStandIn(const std::string& record) {
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, kCommandKey, 0, KEY_READ | KEY_SET_VALUE, &key_) != 0) return;
+        char old[1024] = {};
+        DWORD size = sizeof old - 1;
+        had_ = RegQueryValueExA(key_, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) == 0;
+        old_ = old;
+        char folder[MAX_PATH] = {};
+        GetCurrentDirectoryA(MAX_PATH, folder);
+        const std::string command = "C:\\windows\\system32\\cmd.exe /c echo %1>>\"" + std::string(folder) + "\\" +
+                                    record + "\"";
+        ready_ = RegSetValueExA(key_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                                DWORD(command.size() + 1)) == 0;
+    }
+    ~HelpViewerStandIn() {
+        if (!key_) return;
+        if (had_) {
+            RegSetValueExA(key_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(old_.c_str()),
+                           DWORD(old_.size() + 1));
+        } else {
+            RegDeleteValueA(key_, nullptr);
+        }
+        RegCloseKey(key_);
+    }
+    bool ready() const { return ready_; }
+
+private:
+    static constexpr char kCommandKey[] = "chm.file\\shell\\open\\command";
+    HKEY key_ = nullptr;
+    bool had_ = false, ready_ = false;
+    std::string old_;
+};
+
+TEST_F(DialogTest, HelpWritesTheDocumentBesideTheModuleAndOpensIt) {
+    const std::string beside = "plugin\\host\\Torquel.chm";
+    const std::string opened = Work("opened.txt");
+    const Bytes document = FileBytes("generated\\help\\Torquel.chm");
+    ASSERT_GT(document.size(), 1000u);
+    HelpViewerStandIn viewer("dialog-test\\opened.txt");
+    ASSERT_TRUE(viewer.ready());
+    // Under Wine the shell may start the viewer only once more input
+    // reaches the dialog, hence the move after each request.
+    for (const char* how : {"key F1", "click 859 15"}) {
+        SCOPED_TRACE(how);
+        DeleteFileA(beside.c_str());
+        DeleteFileA(opened.c_str());
+        const HostRun run = Dialog(Work("small.png"), std::string("wait-ready\n") + how +
+                                                          "\nwait-render\nmove 300 300\nsleep 500\n"
+                                                          "expect-value Sharpness 10\nkey Escape\n");
+        EXPECT_EQ(run.status, 1u) << run.output;
+        EXPECT_TRUE(run.Says("result: -128")) << run.output;
+        EXPECT_TRUE(FileBytes(beside) == document) << beside << " is not the module's help document";
+        if (std::string(how) == "key F1") continue;  // its viewer may start after the dialog has gone
+        std::string lines;
+        for (int i = 0; i < 100 && lines.empty(); ++i, Sleep(100)) {
+            const Bytes record = FileBytes(opened);
+            lines.assign(record.begin(), record.end());
+        }
+        EXPECT_NE(lines.find("\\plugin\\host\\Torquel.chm"), std::string::npos) << lines;
+    }
+}
+
 TEST_F(DialogTest, SmallScreenIsWarnedAbout) {
     // A Wine virtual desktop of each size; the launcher's exit status is
     // not the host's, so the log tells.

@@ -173,6 +173,11 @@ void PostKey(int32_t code) {
     if (!focus) focus = Target();
     const UINT scan = MapVirtualKeyA(UINT(code), 0);
     PostMessageA(focus, WM_KEYDOWN, WPARAM(code), LPARAM(1 | (scan << 16)));
+    // For a key from the keyboard the system itself follows F1's key-down
+    // with WM_KEYF1, which DefWindowProc turns into WM_HELP; a posted key
+    // gets no such help, so it is given here.
+    constexpr UINT kKeyF1Message = 0x004D;
+    if (code == VK_F1) PostMessageA(focus, kKeyF1Message, 0, 0);
     PostMessageA(focus, WM_KEYUP, WPARAM(code), LPARAM(1 | (scan << 16) | 0xC0000000u));
 }
 
