@@ -24,6 +24,7 @@
 #include "settings/preset_record.h"
 #include "settings/settings_record.h"
 #include "toolkit/preview_pixels.h"
+#include "tools/testing/child_program.h"
 
 namespace {
 
@@ -75,10 +76,7 @@ std::optional<Image> Decode(const std::string& path) {
     return image;
 }
 
-struct HostRun {
-    DWORD status = 9999;
-    std::string output;
-    bool Says(const std::string& text) const { return output.find(text) != std::string::npos; }
+struct HostRun : ProgramRun {
     int Renders() const {
         int count = 0;
         for (size_t at = output.find("preview render: "); at != std::string::npos;
@@ -92,31 +90,9 @@ struct HostRun {
 HostRun RunHost(const std::vector<std::string>& args, const std::string& launcher = "") {
     std::string command = launcher + "\"" + kHost + "\"";
     for (const std::string& arg : args) command += " \"" + arg + "\"";
-    // A log of its own for each run: a host that has just ended may still
-    // hold the last one open for a moment.
     static int runs = 0;
-    const std::string log = Work("host-output-" + std::to_string(++runs) + ".txt");
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE file = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = startup.hStdError = file;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process = {};
     HostRun run;
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back(0);
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        if (WaitForSingleObject(process.hProcess, 180000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 9998);
-        GetExitCodeProcess(process.hProcess, &run.status);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(file);
-    for (uint8_t c : FileBytes(log))
-        if (c != '\r') run.output.push_back(char(c));
+    static_cast<ProgramRun&>(run) = RunProgram(command, Work("host-output-" + std::to_string(++runs) + ".txt"), 180000);
     return run;
 }
 
