@@ -77,6 +77,12 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+bool NativeSystemIs64() {
+    SYSTEM_INFO info = {};
+    GetNativeSystemInfo(&info);
+    return info.wProcessorArchitecture != PROCESSOR_ARCHITECTURE_INTEL;
+}
+
 const char kScanRoot[] = "C:\\TorquelScanTest";
 
 class SetupScan : public ::testing::Test {
@@ -156,10 +162,13 @@ TEST_F(SetupScan, SystemRegistryGivesTheCandidatesAndTheLog) {
     ASSERT_GE(lines.size(), 9u) << ReadFile(kScanLogPath);
     EXPECT_EQ(lines[0], "");
     EXPECT_EQ(lines[1], "");
-    EXPECT_EQ(lines[2], "Wow64");
+    // A 32-bit system (the x86 lane) has one registry view, the 32-bit one.
+    const bool system64 = NativeSystemIs64();
+    EXPECT_EQ(lines[2], system64 ? "Wow64" : "x(86)");
     EXPECT_EQ(lines[3], "x32 HKEY_CURRENT_USER   software\\velmora  PluginsDir    " + root +
                             "\\Ps\\Plug-Ins\\Velmora");
-    EXPECT_EQ(lines[5], "x64 HKEY_LOCAL_MACHINE  software\\adobe\\photoshop\\25.0  PluginPath    " +
+    EXPECT_EQ(lines[5], std::string(system64 ? "x64" : "x32") +
+                            " HKEY_LOCAL_MACHINE  software\\adobe\\photoshop\\25.0  PluginPath    " +
                             root + "\\Ps64\\Plug-ins");
     EXPECT_EQ(lines[lines.size() - 2], "x32 appath  " + root + "\\Fireworks\\plug-ins");
     EXPECT_EQ(lines.back(), "x32 shell  " + root + "\\PI3\\");
