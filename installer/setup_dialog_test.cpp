@@ -98,26 +98,31 @@ protected:
 
 }  // namespace
 
+// A 32-bit system (the x86 lane) gets the x86 build only, and its log says
+// "x(86)" where a 64-bit one says "Wow64".
+bool NativeSystemIs64() {
+    SYSTEM_INFO system = {};
+    GetNativeSystemInfo(&system);
+    return system.wProcessorArchitecture != PROCESSOR_ARCHITECTURE_INTEL;
+}
+
 TEST_F(SetupDialog, InstallsBothBuildsAndEndsOnEnter) {
     RecordPluginsDir();
     {
         std::ofstream(kScanLog, std::ios::binary);
     }
-    ASSERT_EQ(RunScript("install.ui"), 0u);
+    const bool system64 = NativeSystemIs64();
+    ASSERT_EQ(RunScript(system64 ? "install.ui" : "install-x86.ui"), 0u);
     const std::string x64 = ReadFile(TORQUEL_MODULE_X64);
     const std::string x86 = ReadFile(TORQUEL_MODULE_X86);
     ASSERT_FALSE(x64.empty());
-    EXPECT_EQ(ReadFile(kTarget + "Torquel(X64).8bf"), x64);
+    EXPECT_EQ(ReadFile(kTarget + "Torquel(X64).8bf"), system64 ? x64 : "");
     EXPECT_EQ(ReadFile(kTarget + "Torquel.8bf"), x86);
 
-    // The log names the system and the view of the plug-in's own record:
-    // "x(86)" for the x86 program on a 32-bit system (the x86 lane).
-    SYSTEM_INFO system = {};
-    GetNativeSystemInfo(&system);
-    const bool system64 = system.wProcessorArchitecture != PROCESSOR_ARCHITECTURE_INTEL;
+    // The log names the system and the view of the plug-in's own record.
     const std::string expected = std::string("\r\n\r\n") + (system64 ? "Wow64" : "x(86)") +
                                  "\r\nx32 HKEY_CURRENT_USER   software\\velmora  PluginsDir    " +
-                                 kRoot + "\\Plug-Ins\\Velmora\r\n";
+                                 kRoot + "\\Plug-Ins\\\r\n";
     EXPECT_EQ(ReadFile(kScanLog), expected);
 }
 

@@ -226,7 +226,7 @@ TEST_F(SetupPayload, ModuleCarriesBothBuildsUnderTheirNames) {
     ASSERT_EQ(payload_.size(), 2u);
     EXPECT_EQ(payload_[0].name, "TORQUEL(X64).8BF");
     EXPECT_EQ(payload_[1].name, "TORQUEL.8BF");
-    EXPECT_TRUE(IsSystem64());  // a 64-bit process
+    EXPECT_EQ(IsSystem64(), NativeSystemIs64());
 }
 
 TEST_F(SetupPayload, EachFolderGetsTheBuildsItsTagAsksForByteForByte) {
@@ -236,10 +236,17 @@ TEST_F(SetupPayload, EachFolderGetsTheBuildsItsTagAsksForByteForByte) {
     ASSERT_TRUE(Install(plain).ok);
     ASSERT_TRUE(Install(tagged64).ok);
     ASSERT_TRUE(Install(tagged32).ok);
-    EXPECT_EQ(ReadFile(plain + "Torquel(X64).8bf"), x64_);
+    if (NativeSystemIs64()) {
+        EXPECT_EQ(ReadFile(plain + "Torquel(X64).8bf"), x64_);
+        EXPECT_EQ(ReadFile(tagged64 + "Torquel(X64).8bf"), x64_);
+        EXPECT_FALSE(Exists(tagged64 + "Torquel.8bf"));
+    } else {
+        // A 32-bit system (the x86 lane) gets the x86 build whatever the tag.
+        EXPECT_FALSE(Exists(plain + "Torquel(X64).8bf"));
+        EXPECT_FALSE(Exists(tagged64 + "Torquel(X64).8bf"));
+        EXPECT_EQ(ReadFile(tagged64 + "Torquel.8bf"), x86_);
+    }
     EXPECT_EQ(ReadFile(plain + "Torquel.8bf"), x86_);
-    EXPECT_EQ(ReadFile(tagged64 + "Torquel(X64).8bf"), x64_);
-    EXPECT_FALSE(Exists(tagged64 + "Torquel.8bf"));
     EXPECT_EQ(ReadFile(tagged32 + "Torquel.8bf"), x86_);
     EXPECT_FALSE(Exists(tagged32 + "Torquel(X64).8bf"));
     // Nothing but the plug-in files is left behind.
@@ -263,7 +270,8 @@ TEST_F(SetupPayload, ReadOnlyTargetIsReportedAndKeptAsItWas) {
     EXPECT_EQ(result.failedFile, folder + "Torquel.8bf");
     EXPECT_FALSE(result.reason.empty());
     EXPECT_EQ(ReadFile(folder + "Torquel.8bf"), "kept");
-    // The build written before it stays; no temporary file is left.
-    EXPECT_EQ(ReadFile(folder + "Torquel(X64).8bf"), x64_);
+    // The build written before it stays (a 32-bit system writes no other);
+    // no temporary file is left.
+    EXPECT_EQ(ReadFile(folder + "Torquel(X64).8bf"), NativeSystemIs64() ? x64_ : "");
     EXPECT_FALSE(Exists(folder + "Torquel.8bf.new"));
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,7 @@ struct KernelChoice {
     FastPath path;
     const FastKernels* form;
 };
+void PrintTo(const KernelChoice& choice, std::ostream* out) { *out << choice.name; }
 
 class FastEngineMatchesReference : public ::testing::TestWithParam<KernelChoice> {
 protected:
