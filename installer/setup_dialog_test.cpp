@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "tools/testing/child_program.h"
+#include "tools/testing/folder_tree.h"
 
 namespace {
 
@@ -20,46 +24,17 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void RemoveTree(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string path = folder + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path);
-            } else {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
-
-// Runs torquel-ui with a script of installer/ui_tests; its exit code.
+// Runs torquel-ui with a script of installer/ui_tests; its exit code. What
+// it printed is shown when it fails.
 DWORD RunScript(const char* script) {
-    std::string line = std::string("\"") + TORQUEL_UI_EXE + "\" --ui-script \"" +
-                       TORQUEL_UI_TESTS + "/" + script + "\" -- \"" + TORQUEL_SETUP_EXE + "\"";
-    std::vector<char> text(line.begin(), line.end());
-    text.push_back(0);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, text.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return 1000 + GetLastError();
-    DWORD code = 999;
-    if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
-    else
-        TerminateProcess(process.hProcess, 998);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return code;
+    const std::string line = std::string("\"") + TORQUEL_UI_EXE + "\" --ui-script \"" + TORQUEL_UI_TESTS + "/" +
+                             script + "\" -- \"" + TORQUEL_SETUP_EXE + "\"";
+    static int runs = 0;
+    const std::string log = "setup-dialog-test-" + std::to_string(++runs) + ".txt";
+    const ProgramRun run = RunProgram(line, log, 120000);
+    DeleteFileA(log.c_str());
+    if (run.status != 0) std::printf("%s: exit %lu\n%s", script, run.status, run.output.c_str());
+    return run.status;
 }
 
 // The setup program's diagnostic log, written only when it exists.

@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "cli/image_io.h"
 #include "tools/gallery/gallery_dialog.h"
 #include "tools/gallery/gallery_state.h"
-#include "tools/gallery/window_capture.h"
+#include "tools/testing/window_capture.h"
 
 GalleryState& Gallery() {
     static GalleryState state;
@@ -46,7 +49,20 @@ void Mouse(UINT message, int x, int y, WPARAM keys = 0) {
 void Shot(const char* name) {
     std::string error;
     const std::string path = outputFolder + "/" + name;
-    if (CaptureWindow(Gallery().window, path, error)) {
+    WindowPixels pixels;
+    bool written = CaptureClientArea(Gallery().window, pixels);
+    if (written) {
+        Image image;
+        image.width = pixels.width;
+        image.height = pixels.height;
+        image.channels = 3;
+        image.pixels.reset(static_cast<uint8_t*>(std::malloc(image.ByteCount())));
+        std::memcpy(image.pixels.get(), pixels.rgb.data(), pixels.rgb.size());
+        written = SavePng(path, image, error);
+    } else {
+        error = "cannot capture the window";
+    }
+    if (written) {
         std::printf("wrote %s\n", path.c_str());
     } else {
         std::printf("cannot write %s: %s\n", path.c_str(), error.c_str());

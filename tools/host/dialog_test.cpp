@@ -15,9 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/pass_engine.h"
+#include "host_interface/plugin_interface.h"
+#include "engine/render_driver.h"
+#include "engine/render_setup.h"
+#include "engine/work_buffers.h"
 #include "settings/builtin_presets.h"
 #include "settings/preset_record.h"
 #include "settings/settings_record.h"
+#include "toolkit/preview_pixels.h"
+#include "tools/testing/child_program.h"
 
 namespace {
 
@@ -69,10 +76,7 @@ std::optional<Image> Decode(const std::string& path) {
     return image;
 }
 
-struct HostRun {
-    DWORD status = 9999;
-    std::string output;
-    bool Says(const std::string& text) const { return output.find(text) != std::string::npos; }
+struct HostRun : ProgramRun {
     int Renders() const {
         int count = 0;
         for (size_t at = output.find("preview render: "); at != std::string::npos;
@@ -86,31 +90,9 @@ struct HostRun {
 HostRun RunHost(const std::vector<std::string>& args, const std::string& launcher = "") {
     std::string command = launcher + "\"" + kHost + "\"";
     for (const std::string& arg : args) command += " \"" + arg + "\"";
-    // A log of its own for each run: a host that has just ended may still
-    // hold the last one open for a moment.
     static int runs = 0;
-    const std::string log = Work("host-output-" + std::to_string(++runs) + ".txt");
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE file = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = startup.hStdError = file;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process = {};
     HostRun run;
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back(0);
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        if (WaitForSingleObject(process.hProcess, 180000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 9998);
-        GetExitCodeProcess(process.hProcess, &run.status);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(file);
-    for (uint8_t c : FileBytes(log))
-        if (c != '\r') run.output.push_back(char(c));
+    static_cast<ProgramRun&>(run) = RunProgram(command, Work("host-output-" + std::to_string(++runs) + ".txt"), 180000);
     return run;
 }
 
@@ -281,6 +263,97 @@ TEST_F(DialogTest, PreviewOffShowsTheSourceAndASliderTurnsItOn) {
         }
     EXPECT_EQ(sameOff, compared);
     EXPECT_LT(sameOn, compared / 2);
+}
+
+// The pane's picture as the reference engine renders it: the host's picture
+// shrunk as the pane shrinks it, rendered with the dialog's settings at the
+// preview's scale, in the dialog's quality, as in a fresh host process.
+Image ReferencePane(const Image& picture, const int32_t (&values)[kParameterCount]) {
+    const float scale = std::max(PreviewScale(picture.width, picture.height), 1.0f);
+    Image pane;
+    pane.width = int(float(picture.width) / scale);
+    pane.height = int(float(picture.height) / scale);
+    pane.channels = 3;
+    pane.pixels.resize(size_t(pane.width) * pane.height * 3);
+    ResampleGeometry geometry;
+    geometry.sourceRows = picture.height;
+    geometry.sourceColumns = picture.width;
+    geometry.scale = scale;
+    geometry.targetWidth = pane.width;
+    geometry.targetHeight = pane.height;
+    geometry.destinationRowPixels = pane.width;
+    Bytes scratch(size_t(picture.height) * pane.width);
+    geometry.scratch = scratch.data();
+    geometry.scratchRowBytes = pane.width;
+    for (int plane = 0; plane < 3; ++plane)
+        ResamplePlane(geometry, picture.pixels.data(), picture.channels, plane, picture.width * picture.channels,
+                      pane.pixels.data(), 3, plane);
+
+    Image rendered = pane;
+    FilterRecord host = {};
+    host.imageSize.h = int16_t(pane.width);
+    host.imageSize.v = int16_t(pane.height);
+    host.planes = 3;
+    host.inData = pane.pixels.data();
+    host.inRowBytes = pane.width * 3;
+    host.outData = rendered.pixels.data();
+    host.outRowBytes = pane.width * 3;
+    SettingsStore store;
+    InitSettingsStore(store, &host, kSubkey);
+    store.planes = 3;
+    store.renderScale = 1.0f;
+    BuildRecord(store.record, values, false);
+    FilterRun run;
+    run.store = &store;
+    static int dialogToken;
+    EXPECT_TRUE(AllocateWorkBuffers(int64_t(pane.width) * pane.height));
+    ResetEngineState();
+    SetEngine(EngineKind::Reference);
+    InvocationCounter = 1;
+    CurrentJHost = reinterpret_cast<JHost*>(&dialogToken);
+    EXPECT_EQ(RenderEffect(run), 0);
+    CurrentJHost = nullptr;
+    ReleaseWorkBuffers();
+    return rendered;
+}
+
+TEST_F(DialogTest, DragEndsWithThePaneOfAReferenceRender) {
+    // The sample photo enlarged beyond the pane, so that the pane shows it
+    // shrunk by a fractional factor.
+    const auto sample = Decode(TORQUEL_SAMPLE);
+    ASSERT_TRUE(sample);
+    Image picture;
+    picture.width = sample->width * 2;
+    picture.height = sample->height * 2;
+    picture.channels = 3;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            for (int c = 0; c < 3; ++c) picture.pixels.push_back(sample->At(x / 2, y / 2)[c]);
+    const std::string input = Work("large.png");
+    stbi_write_png(input.c_str(), picture.width, picture.height, 3, picture.pixels.data(), picture.width * 3);
+
+    PutValue("Last Used", LastUsed(kTorsionField));
+    const HostRun run = Dialog(input, "wait-ready\n" + Drag(Sharpness, 30, 45, 12) +
+                                          "\nwait-render\nexpect-value Sharpness 45\nscreenshot " +
+                                          Work("dragged.png") + "\nkey Escape\n");
+    ASSERT_EQ(run.status, 1u) << run.output;
+    EXPECT_GE(run.Renders(), 2) << run.output;
+    const auto shot = Decode(Work("dragged.png"));
+    ASSERT_TRUE(shot);
+
+    int32_t values[kParameterCount] = {2, 30, 50, 25, 25, 60, 65, 65, 0, 100};
+    values[Sharpness] = 45;
+    const Image reference = ReferencePane(picture, values);
+    ASSERT_GT(reference.width, 590);
+    // Beside the screenshot, for a look when they differ.
+    stbi_write_png(Work("dragged-reference.png").c_str(), reference.width, reference.height, 3,
+                   reference.pixels.data(), reference.width * 3);
+    // The pane's frame covers its outer pixels.
+    int differing = 0, compared = 0;
+    for (int y = 4; y < reference.height - 4; ++y)
+        for (int x = 4; x < reference.width - 4; ++x, ++compared)
+            differing += std::memcmp(shot->At(kPaneLeft + x, kPaneTop + y), reference.At(x, y), 3) != 0;
+    EXPECT_EQ(differing, 0) << "of " << compared;
 }
 
 TEST_F(DialogTest, ResetRandomUndoAndRedo) {
@@ -502,6 +575,71 @@ TEST_F(DialogTest, PaneDoesNotShowTheOutputBuffersOldContents) {
             for (int x = kPaneLeft; x < kPaneLeft + 600; ++x)
                 differing += std::memcmp(shots[0]->At(x, y), shots[1]->At(x, y), 3) != 0;
         EXPECT_EQ(differing, 0);
+    }
+}
+
+// While it lives, the shell opens help documents by writing their path to
+// a file instead of starting the help viewer.
+class HelpViewerStandIn {
+public:
+    explicit HelpViewerStandIn(const std::string& record) {
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, kCommandKey, 0, KEY_READ | KEY_SET_VALUE, &key_) != 0) return;
+        char old[1024] = {};
+        DWORD size = sizeof old - 1;
+        had_ = RegQueryValueExA(key_, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) == 0;
+        old_ = old;
+        char folder[MAX_PATH] = {};
+        GetCurrentDirectoryA(MAX_PATH, folder);
+        const std::string command = "C:\\windows\\system32\\cmd.exe /c echo %1>>\"" + std::string(folder) + "\\" +
+                                    record + "\"";
+        ready_ = RegSetValueExA(key_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                                DWORD(command.size() + 1)) == 0;
+    }
+    ~HelpViewerStandIn() {
+        if (!key_) return;
+        if (had_) {
+            RegSetValueExA(key_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(old_.c_str()),
+                           DWORD(old_.size() + 1));
+        } else {
+            RegDeleteValueA(key_, nullptr);
+        }
+        RegCloseKey(key_);
+    }
+    bool ready() const { return ready_; }
+
+private:
+    static constexpr char kCommandKey[] = "chm.file\\shell\\open\\command";
+    HKEY key_ = nullptr;
+    bool had_ = false, ready_ = false;
+    std::string old_;
+};
+
+TEST_F(DialogTest, HelpWritesTheDocumentBesideTheModuleAndOpensIt) {
+    const std::string beside = "plugin\\host\\Torquel.chm";
+    const std::string opened = Work("opened.txt");
+    const Bytes document = FileBytes("generated\\help\\Torquel.chm");
+    ASSERT_GT(document.size(), 1000u);
+    HelpViewerStandIn viewer("dialog-test\\opened.txt");
+    ASSERT_TRUE(viewer.ready());
+    // Under Wine the shell may start the viewer only once more input
+    // reaches the dialog, hence the move after each request.
+    for (const char* how : {"key F1", "click 859 15"}) {
+        SCOPED_TRACE(how);
+        DeleteFileA(beside.c_str());
+        DeleteFileA(opened.c_str());
+        const HostRun run = Dialog(Work("small.png"), std::string("wait-ready\n") + how +
+                                                          "\nwait-render\nmove 300 300\nsleep 500\n"
+                                                          "expect-value Sharpness 10\nkey Escape\n");
+        EXPECT_EQ(run.status, 1u) << run.output;
+        EXPECT_TRUE(run.Says("result: -128")) << run.output;
+        EXPECT_TRUE(FileBytes(beside) == document) << beside << " is not the module's help document";
+        if (std::string(how) == "key F1") continue;  // its viewer may start after the dialog has gone
+        std::string lines;
+        for (int i = 0; i < 100 && lines.empty(); ++i, Sleep(100)) {
+            const Bytes record = FileBytes(opened);
+            lines.assign(record.begin(), record.end());
+        }
+        EXPECT_NE(lines.find("\\plugin\\host\\Torquel.chm"), std::string::npos) << lines;
     }
 }
 

@@ -24,6 +24,7 @@
 #include "settings/settings_record.h"
 #include "settings/builtin_presets.h"
 #include "settings/preset_record.h"
+#include "tools/testing/child_program.h"
 
 namespace {
 
@@ -85,10 +86,7 @@ void WriteMask(const std::string& name, int width, int height) {
     stbi_write_png(Work(name).c_str(), width, height, 1, pixels.data(), width);
 }
 
-struct HostRun {
-    DWORD status = 9999;
-    std::string output;  // stdout and stderr
-};
+using HostRun = ProgramRun;
 
 HostRun RunHost(const std::vector<std::string>& args) {
     std::string command = std::string("\"") + kHost + "\"";
@@ -97,37 +95,10 @@ HostRun RunHost(const std::vector<std::string>& args) {
     // A log of its own for every run, so that no run can ever read another's.
     static int runs = 0;
     const std::string log = Work("host-output." + std::to_string(++runs) + ".txt");
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE file = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    HostRun run;
-    if (file == INVALID_HANDLE_VALUE) {
-        run.output = "cannot create " + log + " (error " + std::to_string(GetLastError()) + ")";
-        return run;
-    }
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = startup.hStdError = file;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process = {};
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back(0);
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 9998);
-        GetExitCodeProcess(process.hProcess, &run.status);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(file);
-    const Bytes text = FileBytes(log);
-    for (uint8_t c : text)
-        if (c != '\r') run.output.push_back(char(c));
+    const HostRun run = RunProgram(command, log, 120000);
     DeleteFileA(log.c_str());
     return run;
 }
-
-bool Says(const HostRun& run, const std::string& text) { return run.output.find(text) != std::string::npos; }
 
 // --- Settings in the registry and in action files ---
 
@@ -270,7 +241,7 @@ TEST_F(HostTest, ReplayedActionIsUsedAndBecomesLastUsed) {
     std::vector<int32_t> expected;
     for (int i = 0; i < kScriptingIntegerCount; ++i) expected.push_back(ScriptingInteger(saved.data(), i));
     EXPECT_EQ(ReadAction("recorded.action"), expected);
-    EXPECT_FALSE(Says(run, "scripting problem")) << run.output;
+    EXPECT_FALSE(run.Says("scripting problem")) << run.output;
 }
 
 // --- What a successful run leaves behind, and what an aborted one does not ---
@@ -280,8 +251,8 @@ TEST_F(HostTest, SuccessfulRunEndsTheLoopAndSavesSettings) {
     const HostRun run = Filter(Work("small.png"), {"--record", Work("recorded.action")});
     ASSERT_EQ(run.status, 0u) << run.output;
     // The filter emptied the rectangles after its first Continue.
-    EXPECT_TRUE(Says(run, "Continue calls: 1\n")) << run.output;
-    EXPECT_TRUE(Says(run, "recordInfo: 0\n")) << run.output;
+    EXPECT_TRUE(run.Says("Continue calls: 1\n")) << run.output;
+    EXPECT_TRUE(run.Says("recordInfo: 0\n")) << run.output;
 
     const auto lastUsed = GetValue("Last Used");
     ASSERT_TRUE(lastUsed);
@@ -300,9 +271,9 @@ TEST_F(HostTest, AbortReportsCancelAndSavesNothing) {
     PutValue("Last Used", Builtin(kEmboss));
     const HostRun run = Filter(Work("tall.png"), {"--abort-after", "1", "--record", Work("recorded.action")});
     EXPECT_EQ(run.status, 1u) << run.output;
-    EXPECT_TRUE(Says(run, "Continue: -128")) << run.output;
-    EXPECT_TRUE(Says(run, "abortProc calls: 2\n")) << run.output;
-    EXPECT_TRUE(Says(run, "no descriptor was written back")) << run.output;
+    EXPECT_TRUE(run.Says("Continue: -128")) << run.output;
+    EXPECT_TRUE(run.Says("abortProc calls: 2\n")) << run.output;
+    EXPECT_TRUE(run.Says("no descriptor was written back")) << run.output;
     EXPECT_FALSE(Exists(Work("out.png")));
     EXPECT_FALSE(Exists(Work("recorded.action")));
     EXPECT_EQ(GetValue("Last Used"), Builtin(kEmboss));
@@ -335,7 +306,7 @@ TEST_F(HostTest, PlanesAskedForFollowTheLayer) {
         DeleteFileA(Work("out.png").c_str());
         const HostRun run = Filter(Work(c.input), c.options);
         EXPECT_EQ(run.status, c.status) << run.output;
-        EXPECT_TRUE(Says(run, c.says)) << run.output;
+        EXPECT_TRUE(run.Says(c.says)) << run.output;
         const auto output = Decode(Work("out.png"));
         if (!c.channels) {
             EXPECT_FALSE(output);
@@ -400,7 +371,7 @@ TEST_F(HostTest, InvalidActionIsIgnored) {
     const auto lastUsed = GetValue("Last Used");
     ASSERT_TRUE(lastUsed);
     EXPECT_EQ(Settings(*lastUsed), Settings(Builtin(kEmboss)));
-    EXPECT_FALSE(Says(run, "scripting problem")) << run.output;
+    EXPECT_FALSE(run.Says("scripting problem")) << run.output;
 }
 
 // A damaged "Last Used" gives way to the first stored value, else to the
@@ -430,7 +401,7 @@ TEST_F(HostTest, DamagedLastUsedFallsBack) {
         for (const auto& value : c.values) PutValue(value.first, value.second);
         const HostRun run = Filter(Work("small.png"));
         ASSERT_EQ(run.status, 0u) << run.output;
-        EXPECT_EQ(Says(run, "message box \"Error\": \"Not Valid Preset         \""), c.message) << run.output;
+        EXPECT_EQ(run.Says("message box \"Error\": \"Not Valid Preset         \""), c.message) << run.output;
         const auto lastUsed = GetValue("Last Used");
         ASSERT_TRUE(lastUsed);
         EXPECT_EQ(Settings(*lastUsed), Settings(c.loaded));
@@ -446,11 +417,11 @@ TEST_F(HostTest, PlayInfoOneAsksForTheDialog) {
     const HostRun playInfo = Filter(Work("small.png"), {"--play-info", "1", "--cancel-dialogs"});
     const HostRun neither = Filter(Work("small.png"), {"--cancel-dialogs"});
     EXPECT_EQ(playInfo.status, parameters.status) << playInfo.output;
-    EXPECT_EQ(Says(playInfo, "dialog shown"), Says(parameters, "dialog shown"));
+    EXPECT_EQ(playInfo.Says("dialog shown"), parameters.Says("dialog shown"));
     EXPECT_EQ(neither.status, 0u) << neither.output;
-    EXPECT_FALSE(Says(neither, "dialog shown"));
-    if (Says(parameters, "dialog shown")) {
-        EXPECT_TRUE(Says(playInfo, "Continue: -128"));
+    EXPECT_FALSE(neither.Says("dialog shown"));
+    if (parameters.Says("dialog shown")) {
+        EXPECT_TRUE(playInfo.Says("Continue: -128"));
     }
 }
 
@@ -506,7 +477,7 @@ TEST_F(HostTest, BadArgumentsFilesAndModulesAreRefused) {
         SCOPED_TRACE(c.what);
         const HostRun run = RunHost(c.args);
         EXPECT_EQ(run.status, c.status) << run.output;
-        EXPECT_TRUE(Says(run, c.says)) << run.output;
+        EXPECT_TRUE(run.Says(c.says)) << run.output;
         EXPECT_FALSE(Exists(out));
     }
 }
@@ -593,7 +564,7 @@ TEST_F(HostTest, HostProfiles) {
         switch (p.expect) {
             case kCancelled:
                 EXPECT_EQ(run.status, 1u) << run.output;
-                EXPECT_TRUE(Says(run, "Continue: -128")) << run.output;
+                EXPECT_TRUE(run.Says("Continue: -128")) << run.output;
                 EXPECT_FALSE(output);
                 EXPECT_EQ(GetValue("Last Used"), Builtin(kTorsionField)) << "stored after a failure";
                 continue;
@@ -613,7 +584,7 @@ TEST_F(HostTest, HostProfiles) {
                                : p.expect == kActionRender   ? actionRender->pixels
                                                              : BlendedOnce(*sample, *torsionField, selection);
         EXPECT_TRUE(output->pixels == expected) << "output differs\n" << run.output;
-        EXPECT_FALSE(Says(run, "autoMask set")) << run.output;
+        EXPECT_FALSE(run.Says("autoMask set")) << run.output;
     }
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/testing/window_capture.h"
+
 namespace {
 
 constexpr UINT kIdleTimerMs = 10;
@@ -173,6 +175,11 @@ void PostKey(int32_t code) {
     if (!focus) focus = Target();
     const UINT scan = MapVirtualKeyA(UINT(code), 0);
     PostMessageA(focus, WM_KEYDOWN, WPARAM(code), LPARAM(1 | (scan << 16)));
+    // For a key from the keyboard the system itself follows F1's key-down
+    // with WM_KEYF1, which DefWindowProc turns into WM_HELP; a posted key
+    // gets no such help, so it is given here.
+    constexpr UINT kKeyF1Message = 0x004D;
+    if (code == VK_F1) PostMessageA(focus, kKeyF1Message, 0, 0);
     PostMessageA(focus, WM_KEYUP, WPARAM(code), LPARAM(1 | (scan << 16) | 0xC0000000u));
 }
 
@@ -205,42 +212,9 @@ std::string SelectedPreset(HWND list) {
 }
 
 void Screenshot(const std::string& path) {
-    HWND window = Target();
-    RECT client;
-    GetClientRect(window, &client);
-    const int width = client.right, height = client.bottom;
-    Check(width > 0 && height > 0, "the window has no client area to capture");
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    Check(bitmap != nullptr, "cannot make the screenshot's bitmap");
-    HDC memory = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    HDC source = GetDC(window);
-    BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
-    ReleaseDC(window, source);
-    GdiFlush();
-    const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
-    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* from = static_cast<const uint8_t*>(bits) + size_t(y) * stride;
-        uint8_t* to = rgb.data() + size_t(y) * size_t(width) * 3;
-        for (int x = 0; x < width; ++x) {
-            to[3 * x] = from[3 * x + 2];
-            to[3 * x + 1] = from[3 * x + 1];
-            to[3 * x + 2] = from[3 * x];
-        }
-    }
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-    DeleteObject(bitmap);
-    Check(stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0,
+    WindowPixels pixels;
+    Check(CaptureClientArea(Target(), pixels), "cannot capture the window's client area");
+    Check(stbi_write_png(path.c_str(), pixels.width, pixels.height, 3, pixels.rgb.data(), pixels.width * 3) != 0,
           "cannot write '" + path + "'");
     std::printf("screenshot %s\n", path.c_str());
 }

@@ -11,6 +11,8 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include "tools/testing/window_capture.h"
+
 namespace {
 
 struct WindowSearch {
@@ -396,39 +398,12 @@ bool UiDriver::SecondCopyExits(int milliseconds, std::string& error) {
 
 bool UiDriver::Screenshot(const std::string& path, std::string& error) {
     Settle(300);
-    RECT client;
-    GetClientRect(main_, &client);
-    const int width = client.right, height = client.bottom;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap || width <= 0 || height <= 0) {
+    WindowPixels pixels;
+    if (!CaptureClientArea(main_, pixels)) {
         error = "cannot capture the window";
         return false;
     }
-    HDC memory = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    HDC source = GetDC(main_);
-    BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
-    ReleaseDC(main_, source);
-    GdiFlush();
-    std::vector<unsigned char> rgb(size_t(width) * height * 3);
-    const auto* from = static_cast<const unsigned char*>(bits);
-    for (size_t i = 0; i < size_t(width) * height; ++i) {
-        rgb[3 * i] = from[4 * i + 2];
-        rgb[3 * i + 1] = from[4 * i + 1];
-        rgb[3 * i + 2] = from[4 * i];
-    }
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-    DeleteObject(bitmap);
-    if (!stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3)) {
+    if (!stbi_write_png(path.c_str(), pixels.width, pixels.height, 3, pixels.rgb.data(), pixels.width * 3)) {
         error = "cannot write " + path;
         return false;
     }
