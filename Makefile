@@ -10,7 +10,7 @@ WIN64 := $(BUILD)/win64
 WIN32 := $(BUILD)/win32
 export WINEPREFIX := $(abspath $(WIN64))/wineprefix
 
-.PHONY: all deps native win64 win32 test test-native test-windows demo clean
+.PHONY: all deps native win64 win32 test test-native test-windows test-x86 demo clean
 
 # win64 before win32: the x86 setup program carries the x86-64 module.
 all: native win64 win32
@@ -56,6 +56,14 @@ test-native:
 test-windows:
 	cmake --build $(WIN64) --target torquel-setup setup_win32_test -j $(JOBS)
 	tools/with-display tools/run-windows-tests $(WIN64)
+
+# The x86 build's programs executed: torquel.exe, Torquel.8bf through the x86
+# torquel-host, Torquel Setup.exe and the x86 test programs, in the x86 lane
+# (32-bit Wine under qemu's i386 user-mode emulation, set up once from
+# ../shared/x86-lane into $(BUILD)/x86-lane).
+test-x86: deps
+	$(MAKE) all
+	tools/test-x86 $(BUILD)
 
 demo: deps
 	$(MAKE) native win64

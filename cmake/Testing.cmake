@@ -1,7 +1,7 @@
 # torquel_add_gtest(NAME SOURCES ... LIBS ... [OWN_ENVIRONMENT])
 # A GoogleTest executable. Natively every test case is a CTest entry; in the
-# x86-64 Windows build the executable runs once under Wine; the x86 build
-# only compiles it. A Windows test program gets a registry and a temporary
+# x86-64 Windows build the executable runs once under Wine; the x86 build's
+# run in the x86 lane (tools/test-x86). A Windows test program gets a registry and a temporary
 # folder of its own (tools/testing/private_test_environment.cpp) unless it
 # says OWN_ENVIRONMENT.
 if(WIN32)

@@ -7,6 +7,6 @@ set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# 32-bit executables cannot run on these machines: the x86 build is checked
-# statically, so it registers no tests to run.
+# This kernel executes no 32-bit code: the x86 build registers no tests with
+# CTest; tools/test-x86 runs its programs in the x86 lane (make test-x86).
 set(TORQUEL_NO_RUN_TESTS ON)

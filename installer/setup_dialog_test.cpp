@@ -37,9 +37,13 @@ DWORD RunScript(const char* script) {
     return run.status;
 }
 
+// The setup program's diagnostic log, written only when it exists.
+const char kScanLog[] = "c:\\inst581.txt";
+
 class SetupDialog : public ::testing::Test {
 protected:
     void SetUp() override {
+        DeleteFileA(kScanLog);
         RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Velmora");
         RemoveTree(kRoot);
         CreateDirectoryA(kRoot.c_str(), nullptr);
@@ -47,6 +51,7 @@ protected:
             CreateDirectoryA((kRoot + folder).c_str(), nullptr);
     }
     void TearDown() override {
+        DeleteFileA(kScanLog);
         RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Velmora");
         // Screenshots stay for a look at both states; the rest goes.
         for (const char* shot : {"choosing.png", "unchecked.png", "installed.png"})
@@ -68,14 +73,32 @@ protected:
 
 }  // namespace
 
+// A 32-bit system (the x86 lane) gets the x86 build only, and its log says
+// "x(86)" where a 64-bit one says "Wow64".
+bool NativeSystemIs64() {
+    SYSTEM_INFO system = {};
+    GetNativeSystemInfo(&system);
+    return system.wProcessorArchitecture != PROCESSOR_ARCHITECTURE_INTEL;
+}
+
 TEST_F(SetupDialog, InstallsBothBuildsAndEndsOnEnter) {
     RecordPluginsDir();
-    ASSERT_EQ(RunScript("install.ui"), 0u);
+    {
+        std::ofstream(kScanLog, std::ios::binary);
+    }
+    const bool system64 = NativeSystemIs64();
+    ASSERT_EQ(RunScript(system64 ? "install.ui" : "install-x86.ui"), 0u);
     const std::string x64 = ReadFile(TORQUEL_MODULE_X64);
     const std::string x86 = ReadFile(TORQUEL_MODULE_X86);
     ASSERT_FALSE(x64.empty());
-    EXPECT_EQ(ReadFile(kTarget + "Torquel(X64).8bf"), x64);
+    EXPECT_EQ(ReadFile(kTarget + "Torquel(X64).8bf"), system64 ? x64 : "");
     EXPECT_EQ(ReadFile(kTarget + "Torquel.8bf"), x86);
+
+    // The log names the system and the view of the plug-in's own record.
+    const std::string expected = std::string("\r\n\r\n") + (system64 ? "Wow64" : "x(86)") +
+                                 "\r\nx32 HKEY_CURRENT_USER   software\\velmora  PluginsDir    " +
+                                 kRoot + "\\Plug-Ins\\\r\n";
+    EXPECT_EQ(ReadFile(kScanLog), expected);
 }
 
 TEST_F(SetupDialog, BrowsingReplacesTheBrowsedEntry) {

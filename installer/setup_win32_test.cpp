@@ -57,6 +57,12 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+bool NativeSystemIs64() {
+    SYSTEM_INFO info = {};
+    GetNativeSystemInfo(&info);
+    return info.wProcessorArchitecture != PROCESSOR_ARCHITECTURE_INTEL;
+}
+
 const char kScanRoot[] = "C:\\TorquelScanTest";
 
 class SetupScan : public ::testing::Test {
@@ -136,10 +142,13 @@ TEST_F(SetupScan, SystemRegistryGivesTheCandidatesAndTheLog) {
     ASSERT_GE(lines.size(), 9u) << ReadFile(kScanLogPath);
     EXPECT_EQ(lines[0], "");
     EXPECT_EQ(lines[1], "");
-    EXPECT_EQ(lines[2], "Wow64");
+    // A 32-bit system (the x86 lane) has one registry view, the 32-bit one.
+    const bool system64 = NativeSystemIs64();
+    EXPECT_EQ(lines[2], system64 ? "Wow64" : "x(86)");
     EXPECT_EQ(lines[3], "x32 HKEY_CURRENT_USER   software\\velmora  PluginsDir    " + root +
                             "\\Ps\\Plug-Ins\\Velmora");
-    EXPECT_EQ(lines[5], "x64 HKEY_LOCAL_MACHINE  software\\adobe\\photoshop\\25.0  PluginPath    " +
+    EXPECT_EQ(lines[5], std::string(system64 ? "x64" : "x32") +
+                            " HKEY_LOCAL_MACHINE  software\\adobe\\photoshop\\25.0  PluginPath    " +
                             root + "\\Ps64\\Plug-ins");
     EXPECT_EQ(lines[lines.size() - 2], "x32 appath  " + root + "\\Fireworks\\plug-ins");
     EXPECT_EQ(lines.back(), "x32 shell  " + root + "\\PI3\\");
@@ -197,7 +206,7 @@ TEST_F(SetupPayload, ModuleCarriesBothBuildsUnderTheirNames) {
     ASSERT_EQ(payload_.size(), 2u);
     EXPECT_EQ(payload_[0].name, "TORQUEL(X64).8BF");
     EXPECT_EQ(payload_[1].name, "TORQUEL.8BF");
-    EXPECT_TRUE(IsSystem64());  // a 64-bit process
+    EXPECT_EQ(IsSystem64(), NativeSystemIs64());
 }
 
 TEST_F(SetupPayload, EachFolderGetsTheBuildsItsTagAsksForByteForByte) {
@@ -207,10 +216,17 @@ TEST_F(SetupPayload, EachFolderGetsTheBuildsItsTagAsksForByteForByte) {
     ASSERT_TRUE(Install(plain).ok);
     ASSERT_TRUE(Install(tagged64).ok);
     ASSERT_TRUE(Install(tagged32).ok);
-    EXPECT_EQ(ReadFile(plain + "Torquel(X64).8bf"), x64_);
+    if (NativeSystemIs64()) {
+        EXPECT_EQ(ReadFile(plain + "Torquel(X64).8bf"), x64_);
+        EXPECT_EQ(ReadFile(tagged64 + "Torquel(X64).8bf"), x64_);
+        EXPECT_FALSE(Exists(tagged64 + "Torquel.8bf"));
+    } else {
+        // A 32-bit system (the x86 lane) gets the x86 build whatever the tag.
+        EXPECT_FALSE(Exists(plain + "Torquel(X64).8bf"));
+        EXPECT_FALSE(Exists(tagged64 + "Torquel(X64).8bf"));
+        EXPECT_EQ(ReadFile(tagged64 + "Torquel.8bf"), x86_);
+    }
     EXPECT_EQ(ReadFile(plain + "Torquel.8bf"), x86_);
-    EXPECT_EQ(ReadFile(tagged64 + "Torquel(X64).8bf"), x64_);
-    EXPECT_FALSE(Exists(tagged64 + "Torquel.8bf"));
     EXPECT_EQ(ReadFile(tagged32 + "Torquel.8bf"), x86_);
     EXPECT_FALSE(Exists(tagged32 + "Torquel(X64).8bf"));
     // Nothing but the plug-in files is left behind.
@@ -234,7 +250,8 @@ TEST_F(SetupPayload, ReadOnlyTargetIsReportedAndKeptAsItWas) {
     EXPECT_EQ(result.failedFile, folder + "Torquel.8bf");
     EXPECT_FALSE(result.reason.empty());
     EXPECT_EQ(ReadFile(folder + "Torquel.8bf"), "kept");
-    // The build written before it stays; no temporary file is left.
-    EXPECT_EQ(ReadFile(folder + "Torquel(X64).8bf"), x64_);
+    // The build written before it stays (a 32-bit system writes no other);
+    // no temporary file is left.
+    EXPECT_EQ(ReadFile(folder + "Torquel(X64).8bf"), NativeSystemIs64() ? x64_ : "");
     EXPECT_FALSE(Exists(folder + "Torquel.8bf.new"));
 }

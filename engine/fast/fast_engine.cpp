@@ -16,6 +16,7 @@ int32_t ThreadSetting = 0;
 int32_t TileRowsSetting = 0;
 int32_t TileColumnsSetting = 0;
 int64_t FallbackBands = 0;
+const FastKernels* Override = nullptr;
 
 const FastKernels* KernelsFor(FastPath path) {
     switch (path) {
@@ -31,6 +32,7 @@ const FastKernels* KernelsFor(FastPath path) {
 
 // The processor cannot change while the module is loaded: look once.
 const FastKernels* ActiveKernels() {
+    if (Override) return Override;
     static FastPath cachedFor = FastPath::Auto;
     static const FastKernels* cached = nullptr;
     if (!cached || cachedFor != Requested) {
@@ -89,6 +91,8 @@ bool SetFastPath(FastPath path) {
 }
 
 FastPath RequestedFastPath() { return Requested; }
+
+void OverrideFastKernels(const FastKernels* kernels) { Override = kernels; }
 
 FastPath ActiveFastPath() {
     const FastKernels* kernels = ActiveKernels();

@@ -21,6 +21,7 @@
 #include "engine/pass_engine.h"
 
 enum class FastPath { Auto, Sse2, Avx2, Avx512 };
+struct FastKernels;
 
 const PassEngine& FastPassEngine();
 
@@ -35,6 +36,10 @@ FastPath ActiveFastPath();
 const char* FastPathName(FastPath path);
 // "auto", "sse2", "avx2" or "avx512", any case.
 bool ParseFastPath(const char* text, FastPath& path);
+
+// Renders with these kernels, whatever the path, until called with null.
+// For tests of kernel forms that no path of this build selects.
+void OverrideFastKernels(const FastKernels* kernels);
 
 // Threads a render uses, the calling thread included, at most 64; 0 means
 // one per processor.

@@ -13,11 +13,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/engine_test_support.h"
 #include "engine/pass_engine.h"
+#include "engine/fast/simd_kernels.h"
 #include "engine/fast/thread_pool.h"
 #include "engine/work_buffers.h"
 #include "settings/builtin_presets.h"
@@ -271,14 +273,25 @@ void ExpectSame(const Outcome& expected, const Outcome& actual, const std::strin
     EXPECT_TRUE(actual.cheapOutput == expected.cheapOutput) << what << ": cheap re-render differs";
 }
 
-class FastEngineMatchesReference : public ::testing::TestWithParam<FastPath> {
+// A path of this build, or a form of its kernels that another build uses:
+// rendered with the path's instructions and those kernels instead.
+struct KernelChoice {
+    const char* name;
+    FastPath path;
+    const FastKernels* form;
+};
+void PrintTo(const KernelChoice& choice, std::ostream* out) { *out << choice.name; }
+
+class FastEngineMatchesReference : public ::testing::TestWithParam<KernelChoice> {
 protected:
     void SetUp() override {
-        if (!FastPathAvailable(GetParam())) {
-            GTEST_SKIP() << "this processor has no " << FastPathName(GetParam());
+        if (!FastPathAvailable(GetParam().path)) {
+            GTEST_SKIP() << "this processor has no " << FastPathName(GetParam().path);
         }
+        OverrideFastKernels(GetParam().form);
     }
     void TearDown() override {
+        OverrideFastKernels(nullptr);
         SetEngine(EngineKind::Fast);
         SetFastPath(FastPath::Auto);
         SetFastEngineThreads(0);
@@ -311,11 +324,11 @@ TEST_P(FastEngineMatchesReference, EveryPictureSettingAndThreadCount) {
         ASSERT_EQ(expected.result, 0);
 
         ASSERT_TRUE(SetEngine(EngineKind::Fast));
-        ASSERT_TRUE(SetFastPath(GetParam()));
+        ASSERT_TRUE(SetFastPath(GetParam().path));
         for (const Variant& v : kVariants) {
             if (picture.scale != 1.0f && !v.alsoScaled) continue;
             const std::string what = std::string(picture.name) + ", " + c.settings.name + ", " +
-                                     FastPathName(GetParam()) + ", threads " + std::to_string(v.threads) +
+                                     GetParam().name + ", threads " + std::to_string(v.threads) +
                                      ", tile " + std::to_string(v.tileRows) + "x" + std::to_string(v.tileColumns) +
                                      ", bands of " + std::to_string(v.pollEvery);
             ExpectSame(expected, Render(picture, c.settings.values, c.settings.dialog, v), what);
@@ -328,7 +341,7 @@ TEST_P(FastEngineMatchesReference, EveryPictureSettingAndThreadCount) {
 
 TEST_P(FastEngineMatchesReference, EveryThreadCountFromOneToEight) {
     const std::vector<Combination> combinations = Combinations();
-    ASSERT_TRUE(SetFastPath(GetParam()));
+    ASSERT_TRUE(SetFastPath(GetParam().path));
     // The pattern picture, final and for the dialog, on 1..8 threads.
     for (size_t i : {size_t(0), size_t(1)}) {
         const Combination& c = combinations[i];
@@ -341,10 +354,17 @@ TEST_P(FastEngineMatchesReference, EveryThreadCountFromOneToEight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FastEngineMatchesReference,
-                         ::testing::Values(FastPath::Sse2, FastPath::Avx2, FastPath::Avx512),
-                         [](const ::testing::TestParamInfo<FastPath>& info) {
-                             return std::string(FastPathName(info.param));
-                         });
+                         ::testing::Values(KernelChoice{"sse2", FastPath::Sse2, nullptr},
+                                           KernelChoice{"avx2", FastPath::Avx2, nullptr},
+                                           KernelChoice{"avx512", FastPath::Avx512, nullptr}),
+                         [](const ::testing::TestParamInfo<KernelChoice>& info) { return std::string(info.param.name); });
+
+#if defined(TORQUEL_AVX2_X86_FORM_TEST)
+// The x86 build's AVX2 kernels, which its programs cannot run here.
+INSTANTIATE_TEST_SUITE_P(OtherBuilds, FastEngineMatchesReference,
+                         ::testing::Values(KernelChoice{"avx2_x86", FastPath::Avx2, &Avx2X86FormKernelTable}),
+                         [](const ::testing::TestParamInfo<KernelChoice>& info) { return std::string(info.param.name); });
+#endif
 
 // A render stopped at a poll leaves the kernel stale; the next render then
 // redoes the analysis and both engines agree again.

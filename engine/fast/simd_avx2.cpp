@@ -15,8 +15,10 @@ namespace {
 
 #include "engine/fast/simd_vector_avx2.h"
 
-// The x86 build has eight vector registers.
-#if defined(__x86_64__)
+// The x86 build has eight vector registers. The native tests compile this
+// file a second time as the x86 build does (simd_avx2_x86_form.cpp), since
+// the x86 programs run only under an emulator that lacks sound AVX2.
+#if defined(__x86_64__) && !defined(TORQUEL_AVX2_X86_FORM)
 constexpr int kAnalysisVectors = 4;
 #else
 constexpr int kAnalysisVectors = 2;
@@ -26,6 +28,12 @@ constexpr int kAnalysisVectors = 2;
 
 }  // namespace
 
+#if defined(TORQUEL_AVX2_X86_FORM)
+extern const FastKernels Avx2X86FormKernelTable = {
+    "avx2 (x86 form)", kAnalysisVectors, kL16, kColourOverread, SoftenRow, BlurLine, DivideToBytes, SharpenRow, ColourRow, AnalysisScratch, AnalyseTile,
+};
+#else
 extern const FastKernels Avx2KernelTable = {
     "avx2", kAnalysisVectors, kL16, kColourOverread, SoftenRow, BlurLine, DivideToBytes, SharpenRow, ColourRow, AnalysisScratch, AnalyseTile,
 };
+#endif

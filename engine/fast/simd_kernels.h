@@ -130,3 +130,6 @@ struct FastKernels {
 extern const FastKernels Sse2KernelTable;
 extern const FastKernels Avx2KernelTable;
 extern const FastKernels Avx512KernelTable;
+// The x86 build's form of the AVX2 kernels, linked into the native tests
+// only (simd_avx2_x86_form.cpp).
+extern const FastKernels Avx2X86FormKernelTable;

@@ -1,5 +1,6 @@
 // The plug-in module end to end under Wine: torquel-host loads the real
-// Torquel(x64).8bf and runs it as an image editor would. Each case starts
+// module of its own build (Torquel(x64).8bf, or Torquel.8bf in the x86 lane)
+// and runs it as an image editor would. Each case starts
 // from an empty settings key. The work folder and the registry are this
 // process's own (the host gives the module a private HKEY_CURRENT_USER), so
 // other programs in the same prefix cannot disturb a run.
@@ -30,7 +31,11 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 const char kHost[] = "tools\\host\\torquel-host.exe";
+#if defined(_WIN64)
 const char kModule[] = "plugin\\host\\Torquel(x64).8bf";
+#else
+const char kModule[] = "plugin\\host\\Torquel.8bf";
+#endif
 const std::string kWork = "host-test." + std::to_string(GetCurrentProcessId());
 const std::string kRegistryRoot = "Software\\TorquelTests\\host_test." + std::to_string(GetCurrentProcessId());
 constexpr int kTorsionField = 6;
