@@ -474,18 +474,10 @@ TEST_F(DialogTest, SaveDialogCancelsAndRefusesWhatItCannotDo) {
 }
 
 bool RunRegedit(const std::string& script) {
-    std::string command = "regedit.exe /s \"" + script + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return false;
-    WaitForSingleObject(process.hProcess, 60000);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code == 0;
+    const std::string log = script + ".log";
+    const bool imported = RunProgram("regedit.exe /s \"" + script + "\"", log, 60000).status == 0;
+    DeleteFileA(log.c_str());
+    return imported;
 }
 
 std::optional<std::string> ExportDir() {
