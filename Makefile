@@ -10,7 +10,7 @@ WIN64 := $(BUILD)/win64
 WIN32 := $(BUILD)/win32
 export WINEPREFIX := $(abspath $(WIN64))/wineprefix
 
-.PHONY: all deps native win64 win32 test test-native test-windows test-x86 demo clean
+.PHONY: all deps native win64 win32 test test-native test-windows test-x86 demo deb clean
 
 # win64 before win32: the x86 setup program carries the x86-64 module.
 all: native win64 win32
@@ -127,6 +127,14 @@ PREFIX ?= /usr/local
 .PHONY: install
 install: native
 	DESTDIR=$(DESTDIR) cmake --install $(NATIVE) --prefix $(PREFIX)
+
+# The Debian package of torquel (with the GIMP plug-in when the build has
+# it), checked by lintian: $(NATIVE)/package/torquel_VERSION_ARCH.deb.
+#   apt install ./build/linux/package/torquel_*.deb
+deb: deps native
+	rm -f $(NATIVE)/package/torquel_*.deb
+	cd $(NATIVE) && cpack -G DEB
+	lintian --fail-on error $(NATIVE)/package/torquel_*.deb
 
 # The native tree under AddressSanitizer and UndefinedBehaviorSanitizer,
 # every native test; then the thread pool and the fast engine's test under

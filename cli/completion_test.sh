@@ -6,7 +6,7 @@
 #
 #   cli/completion_test.sh COMPLETION_SCRIPT TORQUEL
 set -u
-completion=$1 torquel=$2
+completion=$(realpath "$1") torquel=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin" "$work/outdir"

@@ -26,8 +26,14 @@ set(CPACK_PACKAGE_VERSION ${TORQUEL_VERSION_TEXT})
 set(CPACK_PACKAGE_VENDOR "Velmora Plugins")
 set(CPACK_PACKAGE_CONTACT "Velmora Plugins <torquel@velmora.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "torsion texture filter for image files")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Torquel turns an RGB picture into a torsion texture: twisted fibres, braids and spikelets whose strokes follow the picture's own lines and whose hue follows its colours.\n.\nThe torquel command renders image files with the same pixels as the Torquel filter plug-in, with its built-in presets or with presets exported from the plug-in's dialog, one picture or a whole folder at a time.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Torquel turns an RGB picture into a torsion texture: twisted fibres, braids\n"
+  "and spikelets whose strokes follow the picture's own lines and whose hue\n"
+  "follows its colours.\n"
+  "\n"
+  "The torquel command renders image files with the same pixels as the Torquel\n"
+  "filter plug-in, with its built-in presets or with presets exported from the\n"
+  "plug-in's dialog, one picture or a whole folder at a time.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -42,3 +48,9 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEB_COMPONENT_INSTALL OFF)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)
+
+# cpack into a temporary folder, the contents checked, the package unpacked
+# and its torquel run, lintian without errors.
+add_test(NAME Package.DebianPackageHoldsAndRunsTorquel
+         COMMAND sh ${CMAKE_SOURCE_DIR}/tools/package-test ${CMAKE_BINARY_DIR} ${TORQUEL_GIMP_PLUGIN_DIR})
+set_tests_properties(Package.DebianPackageHoldsAndRunsTorquel PROPERTIES TIMEOUT 300)
