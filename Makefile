@@ -139,7 +139,8 @@ deb: deps native
 # The native tree under AddressSanitizer and UndefinedBehaviorSanitizer,
 # every native test; then the thread pool and the fast engine's test under
 # ThreadSanitizer. Any report fails the run. The check of the built Windows
-# modules reads the Windows builds' files and stays with `make test`.
+# modules reads the Windows builds' files, and the package is made from the
+# plain build: both stay with `make test`.
 CHECK := $(BUILD)/check
 TSAN := $(BUILD)/tsan
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
@@ -167,7 +168,7 @@ check: deps
 
 check-asan: $(CHECK)/CMakeCache.txt
 	cmake --build $(CHECK) -j $(JOBS)
-	cd $(CHECK) && ctest --output-on-failure -j $(JOBS) -E 'ModuleCheck|ModulePair'
+	cd $(CHECK) && ctest --output-on-failure -j $(JOBS) -E 'ModuleCheck|ModulePair|Package'
 
 check-tsan: $(TSAN)/CMakeCache.txt
 	cmake --build $(TSAN) --target fast_engine_test -j $(JOBS)
