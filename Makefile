@@ -10,7 +10,7 @@ WIN64 := $(BUILD)/win64
 WIN32 := $(BUILD)/win32
 export WINEPREFIX := $(abspath $(WIN64))/wineprefix
 
-.PHONY: all deps native win64 win32 test test-native test-windows test-x86 demo clean
+.PHONY: all deps native win64 win32 test test-native test-windows test-x86 demo deb clean
 
 # win64 before win32: the x86 setup program carries the x86-64 module.
 all: native win64 win32
@@ -128,10 +128,19 @@ PREFIX ?= /usr/local
 install: native
 	DESTDIR=$(DESTDIR) cmake --install $(NATIVE) --prefix $(PREFIX)
 
+# The Debian package of torquel (with the GIMP plug-in when the build has
+# it), checked by lintian: $(NATIVE)/package/torquel_VERSION_ARCH.deb.
+#   apt install ./build/linux/package/torquel_*.deb
+deb: deps native
+	rm -f $(NATIVE)/package/torquel_*.deb
+	cd $(NATIVE) && cpack -G DEB
+	lintian --fail-on error $(NATIVE)/package/torquel_*.deb
+
 # The native tree under AddressSanitizer and UndefinedBehaviorSanitizer,
 # every native test; then the thread pool and the fast engine's test under
 # ThreadSanitizer. Any report fails the run. The check of the built Windows
-# modules reads the Windows builds' files and stays with `make test`.
+# modules reads the Windows builds' files, and the package is made from the
+# plain build: both stay with `make test`.
 CHECK := $(BUILD)/check
 TSAN := $(BUILD)/tsan
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
@@ -159,7 +168,7 @@ check: deps
 
 check-asan: $(CHECK)/CMakeCache.txt
 	cmake --build $(CHECK) -j $(JOBS)
-	cd $(CHECK) && ctest --output-on-failure -j $(JOBS) -E 'ModuleCheck|ModulePair'
+	cd $(CHECK) && ctest --output-on-failure -j $(JOBS) -E 'ModuleCheck|ModulePair|Package'
 
 check-tsan: $(TSAN)/CMakeCache.txt
 	cmake --build $(TSAN) --target fast_engine_test -j $(JOBS)

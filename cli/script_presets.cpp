@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/suggest.h"
 #include "settings/preset_record.h"
 #include "settings/registry_script.h"
 #include "settings/settings_record.h"
@@ -84,8 +85,13 @@ bool FindScriptPreset(const std::string& path, const std::vector<ScriptPreset>& 
         return true;
     }
     std::string names;
-    for (const ScriptPreset& preset : presets) names += (names.empty() ? "" : ", ") + preset.name;
+    std::vector<std::string> candidates;
+    for (const ScriptPreset& preset : presets) {
+        names += (names.empty() ? "" : ", ") + preset.name;
+        candidates.push_back(preset.name);
+    }
     error = path + ": no preset '" + name + "'" +
-            (names.empty() ? std::string(" (the file holds no Torquel presets)") : "; it holds " + names);
+            (names.empty() ? std::string(" (the file holds no Torquel presets)")
+                           : DidYouMean(name, candidates, "; it holds " + names));
     return false;
 }

@@ -1,6 +1,9 @@
 #include "cli/torquel_cli.h"
 #include "settings/registry_script.h"
+#include "cli/command_line.h"
+#include "cli/suggest.h"
 #include "cli/usage.h"
+#include "torquel_version.h"
 
 #include "cli/image_io.h"
 
@@ -571,6 +574,8 @@ TEST_F(ScriptPresets, UnusableScriptsGiveOneLineErrorsAndNoFile) {
          script_ + ": line 7: 'Broken' is not a valid Torquel preset"},
         {{"render", in, out, "--reg", script_, "--preset", "Torsion Field"}, kExitFailure,
          script_ + ": no preset 'Torsion Field'; it holds My \"Look\", Broken, Old"},
+        {{"render", in, out, "--reg", script_, "--preset", "my \"lok\""}, kExitFailure,
+         script_ + ": no preset 'my \"lok\"'; did you mean 'My \"Look\"'?"},
         {{"render", in, out, "--reg", Path("other.reg"), "--preset", "x"}, kExitFailure,
          Path("other.reg") + ": no preset 'x' (the file holds no Torquel presets)"},
         {{"render", in, out, "--reg", Path("missing.reg"), "--preset", "x"}, kExitFailure,
@@ -590,11 +595,108 @@ TEST_F(ScriptPresets, UnusableScriptsGiveOneLineErrorsAndNoFile) {
     }
 }
 
+TEST_F(TorquelCli, VersionIsTheBuildsAndListedInTheHelp) {
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {"--version"}, {"-V"}, {"render", "a.png", "b.png", "--version"}}) {
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.code, kExitSuccess) << args[0];
+        EXPECT_EQ(r.out, "torquel " TORQUEL_VERSION_TEXT "\n") << args[0];
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(Run({"--version", "--help"}).out, Run({"--help"}).out) << "help wins, as anywhere";
+    const std::string help = Run({"--help"}).out;
+    EXPECT_NE(help.find("-V, --version"), std::string::npos) << help;
+    EXPECT_NE(ManualPage().find("\\-\\-version"), std::string::npos);
+    EXPECT_NE(ManualPage().find("\"Torquel " TORQUEL_VERSION_TEXT "\""), std::string::npos);
+}
+
+// Each typo and what it suggests ("" when nothing is close: the error then
+// reads as before, with the list where there is one).
+TEST_F(TorquelCli, TyposSuggestTheClosestName) {
+    const std::string in = Path("in.png"), out = Path("out.png");
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"rendr"}, "unknown command 'rendr'; did you mean 'render'?"},
+        {{"Presets"}, "unknown command 'Presets'; did you mean 'presets'?"},
+        {{"-version"}, "unknown command '-version'; did you mean '--version'?"},
+        {{"paint"}, "unknown command 'paint'"},
+        {{"render", in, out, "--prest", "Floral"}, "unknown option '--prest'; did you mean '--preset'?"},
+        {{"render", in, out, "--qualty=9"}, "unknown option '--qualty=9'; did you mean '--quality'?"},
+        {{"render", in, out, "--output_dir", "x"}, "unknown option '--output_dir'; did you mean '--output-dir'?"},
+        {{"render", in, out, "--Mask", "m.png"}, "unknown option '--Mask'; did you mean '--mask'?"},
+        {{"render", in, out, "--fast"}, "unknown option '--fast'"},
+        {{"presets", "--rge", "x.reg"}, "unknown option '--rge'; did you mean '--reg'?"},
+        {{"render", in, out, "--preset", "torsion feild"},
+         "unknown preset 'torsion feild'; did you mean 'Torsion Field'?"},
+        {{"render", in, out, "--preset", "shagy"}, "unknown preset 'shagy'; did you mean 'Shaggy'?"},
+        {{"render", in, out, "--preset", "beauty"}, "unknown preset 'beauty'; did you mean 'Beauty And The Beast'?"},
+        {{"render", in, out, "--preset", "Swirl"},
+         "unknown preset 'Swirl'; presets are Beauty And The Beast, Braided, Emboss, Floral, Shaggy, Stamping, "
+         "Torsion Field"},
+        {{"render", in, out, "--set", "Sharpnes=3"}, "unknown parameter 'Sharpnes'; did you mean 'Sharpness'?"},
+        {{"render", in, out, "--set", "Mix=3,line widht=4"},
+         "unknown parameter 'line widht'; did you mean 'Line Width'?"},
+        {{"render", in, out, "--set", "Speed=3"},
+         "unknown parameter 'Speed'; parameters are Preview, Sharpness, Line Width, Turbulence, Angle, Radius, "
+         "Brightness, Saturation, Mode, Mix"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Run(c.args);
+        EXPECT_EQ(r.code, kExitUsage) << c.error;
+        const std::string see = r.err.find("(see torquel --help)") == std::string::npos ? "" : " (see torquel --help)";
+        EXPECT_EQ(r.err, "torquel: " + c.error + see + "\n");
+    }
+    // Two names equally close: neither is offered.
+    EXPECT_EQ(ClosestName("cat", {"bat", "car"}), "");
+    EXPECT_EQ(ClosestName("cat", {"bat", "carpet"}), "bat");
+    EXPECT_EQ(ClosestName("", {"a"}), "");
+}
+
+// Every option the usage lists is one the parser takes; the completion and
+// the suggestions take their names from the usage.
+TEST_F(TorquelCli, EveryListedOptionIsAccepted) {
+    for (const std::string& option : RenderOptionNames()) {
+        const char* argv[] = {"torquel", "render", "a.png", "b.png", option.c_str(), "1"};
+        Command command;
+        std::string error;
+        ParseCommandLine(6, argv, command, error);
+        EXPECT_EQ(error.find("unknown option"), std::string::npos) << option << ": " << error;
+    }
+    EXPECT_EQ(GeneralOptionNames(), (std::vector<std::string>{"-h", "--help", "-V", "--version"}));
+}
+
+TEST_F(ScriptPresets, CompletionListsNamesOneALine) {
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> v;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) v.push_back(line);
+        return v;
+    };
+    EXPECT_EQ(lines(Run({"--complete", "commands"}).out),
+              (std::vector<std::string>{"render", "presets", "help", "--help", "--version"}));
+    const std::vector<std::string> options = lines(Run({"--complete", "options"}).out);
+    for (const char* option : {"--preset", "--reg", "--set", "--output-dir", "--quiet", "--help", "--version"})
+        EXPECT_NE(std::find(options.begin(), options.end(), option), options.end()) << option;
+    EXPECT_EQ(lines(Run({"--complete", "presets"}).out).size(), size_t(kBuiltinPresetCount));
+    EXPECT_EQ(lines(Run({"--complete", "presets"}).out).back(), "Torsion Field");
+    EXPECT_EQ(lines(Run({"--complete", "parameters"}).out)[2], "Line Width");
+    // A script's presets that can be used; the damaged one is left out.
+    EXPECT_EQ(lines(Run({"--complete", "presets", "--reg", script_}).out),
+              (std::vector<std::string>{"My \"Look\"", "Old"}));
+    // An unreadable script: nothing to offer, and nothing said.
+    const RunResult missing = Run({"--complete", "presets", "--reg", Path("missing.reg")});
+    EXPECT_EQ(missing.code, kExitFailure);
+    EXPECT_EQ(missing.out + missing.err, "");
+    EXPECT_EQ(Run({"--complete", "files"}).code, kExitUsage);
+}
+
 TEST_F(TorquelCli, HelpAndManualPageShowEveryOption) {
     const std::string help = Run({"--help"}).out;
     const std::string manual = ManualPage();
     for (const char* option : {"--preset", "--reg", "--set", "--mask", "--output-dir", "--format", "--quality",
-                               "--compression", "--quiet"}) {
+                               "--compression", "--quiet", "--version"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
         std::string escaped;
         for (const char* c = option; *c; ++c) escaped += *c == '-' ? std::string("\\-") : std::string(1, *c);

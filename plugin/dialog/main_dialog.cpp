@@ -24,6 +24,7 @@
 #include "toolkit/jprogress_strip.h"
 #include "toolkit/jselector.h"
 #include "toolkit/jslider.h"
+#include "torquel_version.h"
 
 #ifndef TORQUEL_HOME_PAGE
 #define TORQUEL_HOME_PAGE "www.velmora.example"
@@ -70,7 +71,7 @@ constexpr char kHomePageAddress[] = "http://" TORQUEL_HOME_PAGE;
 // The caption's product title, kept scrambled so that it does not read as
 // plain text in the module: each byte xor'ed with its position plus 0x5A.
 constexpr unsigned char kScrambledTitle[] = {0x0e, 0x34, 0x2e, 0x2c, 0x2b, 0x3a, 0x0c, 0x41};
-constexpr char kVersion[] = "1.25";
+constexpr char kVersion[] = TORQUEL_VERSION_TEXT;
 #if defined(_WIN64)
 constexpr char kBuildMark[] = " (64-bit)";
 #else
