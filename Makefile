@@ -10,10 +10,16 @@ WIN64 := $(BUILD)/win64
 WIN32 := $(BUILD)/win32
 export WINEPREFIX := $(abspath $(WIN64))/wineprefix
 
-.PHONY: all deps native win64 win32 test test-native test-windows test-x86 demo deb clean
+.PHONY: all deps native win64 win32 setup64 test test-native test-windows test-x86 demo deb clean
 
-# win64 before win32: the x86 setup program carries the x86-64 module.
-all: native win64 win32
+# The x86-64 tree's setup program and the tests that run it: left out of
+# that tree's default build, since they need the x86 module.
+SETUP64_TARGETS := torquel-setup setup_win32_test setup_dialog_test
+
+# win64 before win32: the x86 setup program carries the x86-64 module; the
+# x86-64 setup program (a test build) carries the x86 module, so it comes
+# last (setup64).
+all: native win64 win32 setup64
 
 deps:
 	@tools/install-deps
@@ -42,6 +48,9 @@ win64: $(WIN64)/CMakeCache.txt native
 win32: $(WIN32)/CMakeCache.txt native
 	cmake --build $(WIN32) -j $(JOBS)
 
+setup64: win32
+	cmake --build $(WIN64) --target $(SETUP64_TARGETS) -j $(JOBS)
+
 test: deps
 	$(MAKE) all
 	$(MAKE) test-native
@@ -54,7 +63,7 @@ test-native:
 # program prints its GoogleTest summary. The x86-64 setup program is rebuilt
 # first: its payload takes the x86 module, which the win32 build made after it.
 test-windows:
-	cmake --build $(WIN64) --target torquel-setup setup_win32_test -j $(JOBS)
+	cmake --build $(WIN64) --target $(SETUP64_TARGETS) -j $(JOBS)
 	tools/with-display tools/run-windows-tests $(WIN64)
 
 # The x86 build's programs executed: torquel.exe, Torquel.8bf through the x86

@@ -23,6 +23,12 @@ constexpr int32_t kPreviewOn = 2;
 // The check value, product code and format version say nothing about the
 // settings.
 constexpr int kFirstComparedByte = 6;
+// The commands the sliders and the picture toggles post. The render reads
+// their values itself, so a pending one would only ask for the same render
+// again; every other command (Apply, Undo, Reset, ...) is the user's and
+// waits until the render returns.
+constexpr WPARAM kSliderCommand = 2000;
+constexpr WPARAM kToggleCommand = 2300;
 
 HWND DialogWindow(const SettingsStore& store) {
     return (store.host && store.host->context) ? store.host->context->window : nullptr;
@@ -164,11 +170,18 @@ int32_t PreviewInputPending(FilterRun& run) {
     if (!window) return 0;
 
     MSG message;
-    if (PeekMessageA(&message, window, kFirstElementMouseMessage, kLastElementMouseMessage, PM_REMOVE) &&
-        !IsChild(window, message.hwnd) &&
-        store.host->DispatchMouse(window, message.message, message.wParam, message.lParam)) {
-        return 1;
+    if (PeekMessageA(&message, window, kFirstElementMouseMessage, kLastElementMouseMessage, PM_NOREMOVE)) {
+        if (!IsChild(window, message.hwnd)) {
+            PeekMessageA(&message, window, kFirstElementMouseMessage, kLastElementMouseMessage, PM_REMOVE);
+            if (store.host->DispatchMouse(window, message.message, message.wParam, message.lParam)) return 1;
+        } else if (message.message == WM_MOUSEMOVE) {
+            PeekMessageA(&message, window, kFirstElementMouseMessage, kLastElementMouseMessage, PM_REMOVE);
+        }
+        // A click on a child window (the preset list) stays queued: the
+        // list takes it once the render has returned.
     }
-    PeekMessageA(&message, window, WM_JCOMMAND, WM_JCOMMAND, PM_REMOVE);
+    if (PeekMessageA(&message, window, WM_JCOMMAND, WM_JCOMMAND, PM_NOREMOVE) &&
+        (message.wParam == kSliderCommand || message.wParam == kToggleCommand))
+        PeekMessageA(&message, window, WM_JCOMMAND, WM_JCOMMAND, PM_REMOVE);
     return 0;
 }

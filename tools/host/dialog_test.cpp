@@ -375,6 +375,67 @@ TEST_F(DialogTest, ResetRandomUndoAndRedo) {
     EXPECT_FALSE(run.Says("torquel-host:")) << run.output;
 }
 
+// While it lives, programs started by the test render on one thread.
+class OneRenderThread {
+public:
+    OneRenderThread() {
+        char old[64] = {};
+        had_ = GetEnvironmentVariableA(kName, old, sizeof old) > 0;
+        old_ = old;
+        SetEnvironmentVariableA(kName, "1");
+    }
+    ~OneRenderThread() { SetEnvironmentVariableA(kName, had_ ? old_.c_str() : nullptr); }
+
+private:
+    static constexpr char kName[] = "TORQUEL_THREADS";
+    bool had_ = false;
+    std::string old_;
+};
+
+// A click on a button while the preview renders is carried out once the
+// render returns. The drag's move starts a render of the whole pane (a
+// 600 x 600 picture, one thread) and the click follows at once, so it
+// reaches the dialog during that render (or right before it, behind the
+// slider's command): either way the render runs with the button's command
+// pending.
+TEST_F(DialogTest, ButtonClickedDuringARenderIsCarriedOut) {
+    Bytes pixels;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 600; ++x) {
+            pixels.push_back(uint8_t(x * 5 + y));
+            pixels.push_back(uint8_t((x ^ y) * 3));
+            pixels.push_back(uint8_t(y * 7 - x));
+        }
+    const std::string input = Work("slow.png");
+    stbi_write_png(input.c_str(), 600, 600, 3, pixels.data(), 600 * 3);
+    OneRenderThread oneThread;
+
+    // Apply: the dialog ends and the picture is rendered with the dragged
+    // value.
+    {
+        PutValue("Last Used", LastUsed(kTorsionField));
+        const HostRun run = Dialog(input, "wait-ready\n" + Drag(Sharpness, 30, 45, 1) + "\nclick " + kApply + "\n");
+        EXPECT_EQ(run.status, 0u) << run.output;
+        EXPECT_TRUE(run.Says("result: 0")) << run.output;
+        EXPECT_TRUE(Exists(Work("out.png")));
+        const auto lastUsed = GetValue("Last Used");
+        ASSERT_TRUE(lastUsed);
+        int32_t values[kParameterCount];
+        UnpackParameters(lastUsed->data(), values);
+        EXPECT_EQ(values[Sharpness], 45);
+    }
+    // Undo: the dragged value is taken back.
+    {
+        PutValue("Last Used", LastUsed(kTorsionField));
+        const HostRun run = Dialog(input, "wait-ready\n" + Drag(Sharpness, 30, 45, 1) + "\nclick " + kUndo +
+                                              "\nwait-render\nexpect-value Sharpness 30\nkey Escape\n");
+        EXPECT_EQ(run.status, 1u) << run.output;
+        EXPECT_TRUE(run.Says("result: -128")) << run.output;
+        EXPECT_FALSE(run.Says("torquel-host:")) << run.output;
+        EXPECT_GE(run.Renders(), 2) << run.output;
+    }
+}
+
 TEST_F(DialogTest, PresetList) {
     // An empty registry: the first built-in is loaded.
     {
@@ -471,6 +532,49 @@ TEST_F(DialogTest, SaveDialogCancelsAndRefusesWhatItCannotDo) {
     EXPECT_TRUE(run.Says("result: -128")) << run.output;
     EXPECT_FALSE(run.Says("torquel-host:")) << run.output;
     EXPECT_TRUE(StoredNames().empty());
+}
+
+// Values another program or a hand-made import left under the settings key
+// with a name or record too long for a record's room are passed over by the
+// list, the save dialog's names and the export; the presets after them are
+// all there. (Named so that they come first in either system's order.)
+TEST_F(DialogTest, OversizedStoredValuesHideNoPresetAfterThem) {
+    PutValue("A Big", Bytes(kRecordLength + 1, 0x11));
+    PutValue(("B Long " + std::string(60, 'n')).c_str(), Builtin(kEmboss));
+    PutValue("C Look", Builtin(kEmboss));
+    PutValue("Last Used", LastUsed(kTorsionField));
+    char full[MAX_PATH] = {};
+    GetFullPathNameA(Work("oversized.reg").c_str(), sizeof full, full, nullptr);
+    const std::string exported = full;
+    DeleteFileA(exported.c_str());
+
+    const HostRun run = Dialog(
+        Work("small.png"),
+        std::string("wait-ready\nexpect-preset #Last Used\nexpect-value Sharpness 30\n"
+                    "choose-preset >C Look\nwait-render\nexpect-preset >C Look\nexpect-value Mode 2\n"
+                    "expect-value Mix 60\n") +
+            // The save dialog offers the stored names: Down picks the first
+            // of them in place of the typed one, and Enter saves under it.
+            "choose-preset Torsion Field\nwait-render\n" + kOpenSave +
+            "type Zed\nkey Down\nkey Enter\nwait-render\n" +
+            kOpenSave + "click " + kSaveExport + "\nwindow Export User Presets. Choose a Filename.\ntype " +
+            exported + "\nkey Enter\nwait-render\nkey Escape\n");
+    EXPECT_TRUE(run.Says("result: -128")) << run.output;
+    EXPECT_FALSE(run.Says("torquel-host:")) << run.output;
+
+    const std::vector<std::string> names = StoredNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Zed"), 0) << "saved under the typed name";
+    const auto look = GetValue("C Look");
+    ASSERT_TRUE(look);
+    EXPECT_EQ(Settings(*look), Settings(Builtin(kTorsionField)));
+    EXPECT_EQ(GetValue("A Big"), Bytes(kRecordLength + 1, 0x11)) << "a value that does not fit is left alone";
+
+    const Bytes bytes = FileBytes(exported);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("\"C Look\"=hex:"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Last Used\"=hex:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("A Big"), std::string::npos) << text;
+    EXPECT_EQ(text.find("B Long"), std::string::npos) << text;
 }
 
 bool RunRegedit(const std::string& script) {
