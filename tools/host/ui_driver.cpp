@@ -274,6 +274,12 @@ void ExpectMessage(const std::string& text) {
     std::fflush(stdout);
     PostMessageA(search.found, WM_COMMAND, IDOK, 0);
     if (D.target == search.found) D.target = nullptr;
+    // Gone before the next line, which may look for the next box.
+    const DWORD closing = GetTickCount();
+    while (IsWindow(search.found) && GetTickCount() - closing < kWindowTimeoutMs) {
+        CheckRunning();
+        Sleep(kPollMs * 5);
+    }
     Check(shown.find(text) != std::string::npos, "the message box '" + caption + "' says '" + shown + "'");
 }
 
