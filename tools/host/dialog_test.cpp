@@ -602,7 +602,8 @@ TEST_F(DialogTest, SaveDialogShowsTheStoredNamesAndCutsLongOnes) {
     const HostRun run = Dialog(
         Work("small.png"),
         std::string("wait-ready\nexpect-selected #Last Used\n") + kOpenSave +
-            "expect-list Broken | Last Used | Mine\nexpect-field Last Used\nkey Escape\nwait-render\n"
+            "expect-list Broken | Last Used | Mine\nexpect-field Last Used\nscreenshot " + Work("save-start.png") +
+            "\nkey Escape\nwait-render\n"
             "choose-preset Floral\nwait-render\n" + kOpenSave + "expect-field Floral\n"
             "type ABCDEFGHIJKLMNOPQRSTUVWXYZ\nkey Enter\nwait-render\nexpect-selected >ABCDEFGHIJKLMNOPQRSTUV\n" +
             // An export that cannot be written is reported.
@@ -614,6 +615,14 @@ TEST_F(DialogTest, SaveDialogShowsTheStoredNamesAndCutsLongOnes) {
     EXPECT_EQ(names, (std::vector<std::string>{"ABCDEFGHIJKLMNOPQRSTUV", "Broken", "Last Used", "Mine"}));
     EXPECT_FALSE(Exists(unwritable));
     EXPECT_FALSE(ExportDir()) << "a failed export remembers no folder";
+    // "Enter Preset Name:" above the name field: dark text on the light
+    // background (some 175 pixels).
+    const auto shot = Decode(Work("save-start.png"));
+    ASSERT_TRUE(shot);
+    int dark = 0;
+    for (int y = 2; y < 22; ++y)
+        for (int x = 80; x < 210; ++x) dark += *std::max_element(shot->At(x, y), shot->At(x, y) + 3) < 90;
+    EXPECT_GT(dark, 100) << "no label over the name field";
 }
 
 // The folder of the last export is where the next file dialog opens: a bare
