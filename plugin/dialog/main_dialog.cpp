@@ -274,6 +274,13 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
         SetWindowLongPtrA(window, DWLP_MSGRESULT, value);
         return TRUE;
     }
+    static const UINT shownHintMessage = RegisterWindowMessageA(kShownHintMessageName);
+    if (message == shownHintMessage && message != 0) {
+        const size_t length = std::strlen(MainContext.shownHint);
+        const unsigned char shown = wParam < length ? static_cast<unsigned char>(MainContext.shownHint[wParam]) : 0;
+        SetWindowLongPtrA(window, DWLP_MSGRESULT, LONG_PTR(shown));
+        return TRUE;
+    }
     switch (message) {
         case WM_INITDIALOG:
             if (!host || !Initialise(d, window, *host)) {

@@ -15,7 +15,7 @@ TEST(UiScript, ParsesEveryAction) {
         "drag 1 2 3 4\n"
         "click 808 560 right\n"
         "double-click 5 6\n"
-        "key Escape\n"
+        "key escape\n"
         "key q\n"
         "type My Look`\n"
         "side-button 2\n"
@@ -28,7 +28,7 @@ TEST(UiScript, ParsesEveryAction) {
         "type \">My Look  \"\n";
     std::vector<UiAction> actions;
     std::string error;
-    ASSERT_TRUE(ParseUiScript(script, actions, error)) << error;
+    ASSERT_TRUE(ParseUiScript(script, HostDialect(), actions, error)) << error;
     ASSERT_EQ(actions.size(), 16u);
     EXPECT_EQ(actions[15].text, ">My Look  ");
 
@@ -71,13 +71,18 @@ TEST(UiScript, BadLinesNameTheirLineAndFault) {
         {"sleep 99999999999", "line 2: bad number '99999999999' (sleep takes MS)"},
         {"wait-render now", "line 2: unexpected 'now' after 'wait-render'"},
         {"key", "line 2: 'key' takes one key name"},
-        {"key Space", "line 2: unknown key 'Space'"},
+        {"key Home", "line 2: unknown key 'Home'"},
         {"key 7", "line 2: unknown key '7'"},
         {"side-button 3", "line 2: bad number '3' (side-button takes 1 or 2)"},
         {"type", "line 2: 'type' takes TEXT"},
         {"window", "line 2: 'window' takes a window title"},
         {"screenshot", "line 2: 'screenshot' takes FILE.png"},
-        {"choose-preset", "line 2: 'choose-preset' takes a preset list entry"},
+        {"choose-preset", "line 2: 'choose-preset' takes a list entry"},
+        {"wait-ready soon", "line 2: bad number 'soon' (wait-ready takes [MS])"},
+        {"expect-client 905", "line 2: 'expect-client' takes W H"},
+        // The setup driver's own verbs are not the host's.
+        {"pick-folder C:\\", "line 2: unknown action 'pick-folder'"},
+        {"wait-exit", "line 2: unknown action 'wait-exit'"},
         {"expect-value Mix", "line 2: 'expect-value' takes NAME N"},
         {"expect-value Colour 5", "line 2: no parameter named 'Colour'"},
         {"expect-value Mix lots", "line 2: bad number 'lots'"},
@@ -85,7 +90,7 @@ TEST(UiScript, BadLinesNameTheirLineAndFault) {
     for (const Case& c : cases) {
         std::vector<UiAction> actions;
         std::string error;
-        EXPECT_FALSE(ParseUiScript(std::string("wait-ready\n") + c.line + "\nwait-render\n", actions, error))
+        EXPECT_FALSE(ParseUiScript(std::string("wait-ready\n") + c.line + "\nwait-render\n", HostDialect(), actions, error))
             << c.line;
         EXPECT_EQ(error, c.message) << c.line;
     }
