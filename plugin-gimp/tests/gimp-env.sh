@@ -1,0 +1,41 @@
+# Shared by the GIMP tests: a private GIMP folder holding only the plug-in
+# under test, so no user's settings or plug-ins take part.
+#   . gimp-env.sh; make_gimp_folder DIR PLUGIN
+make_gimp_folder() {
+    folder=$1 plugin=$2
+    rm -rf "$folder"
+    mkdir -p "$folder/plug-ins/plug-in-torquel"
+    for data in brushes dynamics fonts gradients palettes patterns tool-presets scripts; do
+        mkdir -p "$folder/$data"
+    done
+    cp "$plugin" "$folder/plug-ins/plug-in-torquel/plug-in-torquel"
+    export GIMP2_DIRECTORY="$folder"
+}
+
+# The nine procedure arguments "10 50 ..." as a `torquel render --set` list.
+set_list() {
+    names="Sharpness|Line Width|Turbulence|Angle|Radius|Brightness|Saturation|Mode|Mix"
+    list="" i=1
+    for value in $1; do
+        name=$(printf '%s' "$names" | cut -d'|' -f$i)
+        list="$list${list:+,}$name=$value"
+        i=$((i + 1))
+    done
+    printf '%s' "$list"
+}
+
+# Counts the pixels that differ between two pictures, colour and alpha
+# apart (compare alone overlooks the colour of transparent pixels); an 8-bit
+# picture compared with a 16-bit one stands for its values times 257. 0
+# prints "ok", any difference is reported and fails.
+same_pixels() {
+    what=$1 a=$2 b=$3
+    colour=$(convert "$a" -alpha off png:- | compare -metric AE - "$b" -alpha off null: 2>&1) || true
+    alpha=$(convert "$a" -strip -alpha extract png:- | compare -metric AE - \( "$b" -strip -alpha extract \) null: 2>&1) || true
+    if [ "$colour" = "0" ] && [ "$alpha" = "0" ]; then
+        echo "ok   $what"
+        return 0
+    fi
+    echo "FAIL $what: $colour pixels differ in colour, $alpha in alpha ($a, $b)"
+    return 1
+}
