@@ -1,4 +1,8 @@
-// The settings dialog GIMP shows before an interactive run.
+// The settings dialog GIMP shows before an interactive run, in GIMP's own
+// style: a live preview of the area the render covers (reduced as the
+// filter's dialog reduces it, rendered by the engine's preview path), the
+// ten controls, the preset list (built-in presets, then the user presets
+// file's), saving and deleting user presets, Reset, Cancel and OK.
 #pragma once
 
 #include <libgimp/gimp.h>

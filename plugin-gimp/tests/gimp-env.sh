@@ -30,8 +30,16 @@ set_list() {
 # prints "ok", any difference is reported and fails.
 same_pixels() {
     what=$1 a=$2 b=$3
-    colour=$(convert "$a" -alpha off png:- | compare -metric AE - "$b" -alpha off null: 2>&1) || true
-    alpha=$(convert "$a" -strip -alpha extract png:- | compare -metric AE - \( "$b" -strip -alpha extract \) null: 2>&1) || true
+    planes=$(mktemp -d)
+    for plane in colour alpha; do
+        option="-alpha off"
+        [ $plane = alpha ] && option="-alpha extract"
+        convert "$a" -strip $option "$planes/a-$plane.png"
+        convert "$b" -strip $option "$planes/b-$plane.png"
+    done
+    colour=$(compare -metric AE "$planes/a-colour.png" "$planes/b-colour.png" null: 2>&1) || true
+    alpha=$(compare -metric AE "$planes/a-alpha.png" "$planes/b-alpha.png" null: 2>&1) || true
+    rm -rf "$planes"
     if [ "$colour" = "0" ] && [ "$alpha" = "0" ]; then
         echo "ok   $what"
         return 0

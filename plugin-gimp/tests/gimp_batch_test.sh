@@ -4,7 +4,8 @@
 # 8-bit pixels: a table of settings on the whole picture, a rectangular and
 # an elliptic selection (the render of the selection's bounding box with the
 # selection as the mask, pasted back), an RGBA layer (its alpha kept) and a
-# 16-bit image (the 8-bit render's values times 257).
+# 16-bit image (the 8-bit render's values times 257), and Repeat, which runs
+# with the last values.
 #   gimp_batch_test.sh PLUGIN TORQUEL PHOTO WORKDIR
 set -u
 plugin=$1 torquel=$2 photo=$3 work=$4
@@ -21,7 +22,8 @@ size=$(identify -format '%wx%h' "$work/photo.png")
 convert "$work/photo.png" \( -size "$size" gradient:white-black \) -alpha off \
     -compose CopyOpacity -composite -strip "$work/photo-rgba.png" || exit 2
 
-# name | picture | selection | precision | the nine settings
+# name | picture | selection | precision (0: 8 bits, run again with the last
+# values) | the nine settings
 cases="defaults|photo|none|8|10 50 60 60 50 50 50 0 50
 braided|photo|none|8|0 100 0 100 100 0 100 2 100
 fine|photo|none|8|100 0 100 0 0 100 0 2 80
@@ -29,7 +31,8 @@ mixed|photo|none|8|35 20 45 71 12 66 28 0 63
 rectangle|photo|rect 37 21 200 150|8|35 20 45 71 12 66 28 0 100
 ellipse|photo|ellipse 120 40 260 190|8|0 100 0 100 100 0 100 2 100
 rgba|photo-rgba|none|8|35 20 45 71 12 66 28 2 100
-sixteen|photo|none|16|35 20 45 71 12 66 28 0 100"
+sixteen|photo|none|16|35 20 45 71 12 66 28 0 100
+repeat|photo|none|0|64 30 15 85 40 35 75 2 90"
 
 script="$work/batch.scm"
 cat > "$script" <<'SCHEME'
@@ -50,7 +53,14 @@ cat > "$script" <<'SCHEME'
           (write-list (string-append dir "/bounds") (cdr (gimp-selection-bounds image)))
           (export-png image saved (string-append dir "/selection.png"))
           (gimp-image-remove-channel image saved)))
-    (apply plug-in-torquel (append (list RUN-NONINTERACTIVE image layer) settings))
+    (if (= precision 0)
+        ; Filters > Repeat: the last values, set by a run on another image.
+        (let* ((other (car (gimp-file-load RUN-NONINTERACTIVE picture picture))))
+          (apply plug-in-torquel (append (list RUN-NONINTERACTIVE other
+                                               (car (gimp-image-get-active-drawable other))) settings))
+          (gimp-image-delete other)
+          (plug-in-torquel RUN-WITH-LAST-VALS image layer 0 0 0 0 0 0 0 0 0))
+        (apply plug-in-torquel (append (list RUN-NONINTERACTIVE image layer) settings)))
     (export-png image layer (string-append dir "/gimp.png"))
     (gimp-image-delete image)))
 SCHEME
