@@ -269,8 +269,10 @@ void Responded(GtkDialog*, gint response, gpointer data) {
 }
 
 GtkWidget* Build(Dialog& d, std::vector<ControlBinding>& bindings) {
-    GtkWidget* dialog = gimp_dialog_new("Torquel", kProcedureName, nullptr, GtkDialogFlags(0),
-                                        gimp_standard_help_func, kProcedureName, "_Reset", kResponseReset,
+    // No help button: GIMP's manual has no page for a third-party filter;
+    // the procedure's description is in its procedure browser.
+    GtkWidget* dialog = gimp_dialog_new("Torquel", kProcedureName, nullptr, GtkDialogFlags(0), nullptr,
+                                        nullptr, "_Reset", kResponseReset,
                                         GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, GTK_STOCK_OK, GTK_RESPONSE_OK,
                                         nullptr);
     gtk_dialog_set_alternative_button_order(GTK_DIALOG(dialog), kResponseReset, GTK_RESPONSE_OK,

@@ -56,6 +56,8 @@ sleep 3
 import -window "$window" "$work/dialog.png" || fail "the screenshot"
 [ -n "$screenshot" ] && cp "$work/dialog.png" "$screenshot"
 keys alt+o
+timeout 120 sh -c "while xdotool search --onlyvisible --name '^Torquel\$' >/dev/null 2>&1; do sleep 1; done" ||
+    fail "the dialog did not close on OK"
 wait $gimp
 status=$?
 [ $status -eq 0 ] && [ -f "$work/gimp.png" ] || fail "GIMP ended with status $status and no result"
