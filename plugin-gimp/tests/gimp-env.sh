@@ -1,15 +1,16 @@
 # Shared by the GIMP tests: a private GIMP folder holding only the plug-in
-# under test, so no user's settings or plug-ins take part.
+# under test, installed as `make install-gimp` installs it, so no user's
+# settings or plug-ins take part.
 #   . gimp-env.sh; make_gimp_folder DIR PLUGIN
+tests_folder=$(cd "$(dirname "$0")" && pwd)
 make_gimp_folder() {
     folder=$1 plugin=$2
     rm -rf "$folder"
-    mkdir -p "$folder/plug-ins/plug-in-torquel"
     for data in brushes dynamics fonts gradients palettes patterns tool-presets scripts; do
         mkdir -p "$folder/$data"
     done
-    cp "$plugin" "$folder/plug-ins/plug-in-torquel/plug-in-torquel"
     export GIMP2_DIRECTORY="$folder"
+    "$tests_folder/../../tools/install-gimp-plugin" "$plugin" >/dev/null || exit 2
 }
 
 # The nine procedure arguments "10 50 ..." as a `torquel render --set` list.

@@ -4,8 +4,9 @@
 # 8-bit pixels: a table of settings on the whole picture, a rectangular and
 # an elliptic selection (the render of the selection's bounding box with the
 # selection as the mask, pasted back), an RGBA layer (its alpha kept) and a
-# 16-bit image (the 8-bit render's values times 257), and Repeat, which runs
-# with the last values.
+# 16-bit image (the 8-bit render's values times 257), a selection over a
+# layer away from the canvas's origin, and Repeat, which runs with the last
+# values.
 #   gimp_batch_test.sh PLUGIN TORQUEL PHOTO WORKDIR
 set -u
 plugin=$1 torquel=$2 photo=$3 work=$4
@@ -32,7 +33,8 @@ rectangle|photo|rect 37 21 200 150|8|35 20 45 71 12 66 28 0 100
 ellipse|photo|ellipse 120 40 260 190|8|0 100 0 100 100 0 100 2 100
 rgba|photo-rgba|none|8|35 20 45 71 12 66 28 2 100
 sixteen|photo|none|16|35 20 45 71 12 66 28 0 100
-repeat|photo|none|0|64 30 15 85 40 35 75 2 90"
+repeat|photo|none|0|64 30 15 85 40 35 75 2 90
+offset|photo|offset-ellipse 60 50 300 200|8|35 20 45 71 12 66 28 0 100"
 
 script="$work/batch.scm"
 cat > "$script" <<'SCHEME'
@@ -44,6 +46,11 @@ cat > "$script" <<'SCHEME'
   (let* ((image (car (gimp-file-load RUN-NONINTERACTIVE picture picture)))
          (layer (car (gimp-image-get-active-drawable image))))
     (if (= precision 16) (gimp-image-convert-precision image PRECISION-U16-GAMMA))
+    ; A layer that is not at the canvas's origin.
+    (if (eq? (car selection) 'offset-ellipse)
+        (begin (gimp-image-resize image (+ (car (gimp-image-width image)) 40)
+                                  (+ (car (gimp-image-height image)) 30) 25 17)
+               (set! selection (cons 'ellipse (cdr selection)))))
     (cond ((eq? (car selection) 'rect)
            (apply gimp-image-select-rectangle (cons image (cons CHANNEL-OP-REPLACE (cdr selection)))))
           ((eq? (car selection) 'ellipse)
@@ -93,11 +100,14 @@ while IFS='|' read -r name picture selection precision settings; do
     if [ "$1" = none ]; then
         "$torquel" render "$work/$picture.png" "$dir/torquel.png" --quiet --set "$(set_list "$settings")" || exit 2
     else
-        # (x1 y1 x2 y2): the selection's bounding box.
+        # (x1 y1 x2 y2): the selection's bounding box on the canvas; the
+        # offset layer lies at (25, 17) on it.
         set -- $(tr -d '()' < "$dir/bounds")
         box="$(($3 - $1))x$(($4 - $2))+$1+$2"
-        convert "$work/$picture.png" -crop "$box" +repage "$dir/crop.png"
         convert "$dir/selection.png" -crop "$box" +repage "$dir/crop-mask.png"
+        [ "$name" = offset ] && set -- $(($1 - 25)) $(($2 - 17)) $(($3 - 25)) $(($4 - 17))
+        box="$(($3 - $1))x$(($4 - $2))+$1+$2"
+        convert "$work/$picture.png" -crop "$box" +repage "$dir/crop.png"
         "$torquel" render "$dir/crop.png" "$dir/crop-torquel.png" --quiet --mask "$dir/crop-mask.png" \
             --set "$(set_list "$settings")" || exit 2
         convert "$work/$picture.png" "$dir/crop-torquel.png" -geometry "+$1+$2" -compose Copy -composite \
