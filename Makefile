@@ -24,8 +24,10 @@ all: native win64 win32 setup64
 deps:
 	@tools/install-deps
 
+# The GIMP plug-in is part of the native build here: a missing libgimp is an
+# error that `make deps` mends, never a silently smaller test run.
 $(NATIVE)/CMakeCache.txt:
-	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release -DTORQUEL_GIMP=ON
 
 $(WIN64)/CMakeCache.txt: | native
 	cmake -S . -B $(WIN64) -DCMAKE_BUILD_TYPE=Release \
@@ -130,6 +132,13 @@ gallery: deps $(WIN64)/CMakeCache.txt
 	tools/with-display tools/wine-run $(WIN64)/tools/gallery/torquel-gallery.exe \
 	  Z:$(abspath samples/chelsea.png) Z:$(abspath out/gallery)
 
+# The GIMP plug-in for the current user, in the folder GIMP 2.10 reads
+# ($GIMP2_DIRECTORY, else ~/.config/GIMP/2.10): plug-ins/plug-in-torquel/.
+.PHONY: install-gimp
+install-gimp: $(NATIVE)/CMakeCache.txt
+	cmake --build $(NATIVE) --target plug-in-torquel -j $(JOBS)
+	tools/install-gimp-plugin $(NATIVE)/plugin-gimp/plug-in-torquel
+
 # The command-line renderer and its manual page:
 #   make install PREFIX=/usr/local DESTDIR=/tmp/stage
 PREFIX ?= /usr/local
@@ -148,8 +157,9 @@ deb: deps native
 # The native tree under AddressSanitizer and UndefinedBehaviorSanitizer,
 # every native test; then the thread pool and the fast engine's test under
 # ThreadSanitizer. Any report fails the run. The check of the built Windows
-# modules reads the Windows builds' files, and the package is made from the
-# plain build: both stay with `make test`.
+# modules reads the Windows builds' files, the package is made from the
+# plain build, and the GIMP plug-in runs inside GIMP, whose own libraries
+# the leak checker would report: all three stay with `make test`.
 CHECK := $(BUILD)/check
 TSAN := $(BUILD)/tsan
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
@@ -177,7 +187,7 @@ check: deps
 
 check-asan: $(CHECK)/CMakeCache.txt
 	cmake --build $(CHECK) -j $(JOBS)
-	cd $(CHECK) && ctest --output-on-failure -j $(JOBS) -E 'ModuleCheck|ModulePair|Package'
+	cd $(CHECK) && ctest --output-on-failure -j $(JOBS) -E 'ModuleCheck|ModulePair|Package|GimpPlugin'
 
 check-tsan: $(TSAN)/CMakeCache.txt
 	cmake --build $(TSAN) --target fast_engine_test -j $(JOBS)

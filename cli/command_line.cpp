@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/suggest.h"
+#include "settings/suggest.h"
 #include "cli/usage.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
-#include "cli/atomic_file.h"
+#include "settings/atomic_file.h"
 
 // The built-in codecs carry no metadata over.
 struct PictureMetadata {};

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "cli/suggest.h"
+#include "settings/suggest.h"
 #include "settings/builtin_presets.h"
 #include "settings/preset_names.h"
 
@@ -101,15 +101,12 @@ std::string BuiltinPresetFileStem(int i) {
 }
 
 bool CheckParameterValue(int index, int32_t value, std::string& error) {
+    if (ParameterValueAllowed(index, value)) return true;
     const ParameterInfo& p = kParameters[index];
     if (p.control == ControlKind::Toggle) {
-        // The toggles settle on even values only; odd ones exist only while
-        // the mouse button is held on them in the dialog.
-        if (value == 0 || value == 2) return true;
         error = std::string(DisplayName(index)) + " must be 0 or 2, not " + std::to_string(value);
         return false;
     }
-    if (value >= p.minimum && value <= p.maximum) return true;
     error = std::string(DisplayName(index)) + " must be between " + std::to_string(p.minimum) +
             " and " + std::to_string(p.maximum) + ", not " + std::to_string(value);
     return false;

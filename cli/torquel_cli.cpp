@@ -15,8 +15,8 @@
 #include "cli/progress_bar.h"
 #include "cli/render_image.h"
 #include "cli/render_settings.h"
-#include "cli/script_presets.h"
-#include "cli/suggest.h"
+#include "settings/script_presets.h"
+#include "settings/suggest.h"
 #include "cli/usage.h"
 #include "settings/builtin_presets.h"
 
@@ -27,6 +27,12 @@ namespace {
 int Fail(std::ostream& err, const std::string& message, int code = kExitFailure) {
     err << "torquel: " << message << '\n';
     return code;
+}
+
+bool UserPresetsFileExists() {
+    const std::string path = DefaultUserPresetsPath();
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(path, ec);
 }
 
 // The ten values the command asks for. A wrong name or value is a usage
@@ -42,6 +48,19 @@ bool ChooseValues(const RenderCommand& command, int32_t values[kParameterCount],
             !FindScriptPreset(command.registryScript, presets, command.preset, values, error))
             return false;
         failure = kExitUsage;
+    } else if (!command.preset.empty() && FindBuiltinPreset(command.preset) < 0 &&
+               UserPresetsFileExists()) {
+        // Not a built-in: a preset of the user presets file, such as one
+        // saved in the GIMP plug-in's dialog.
+        const std::string path = DefaultUserPresetsPath();
+        std::vector<ScriptPreset> presets;
+        failure = kExitFailure;
+        if (!ReadScriptPresets(path, presets, error)) return false;
+        failure = kExitUsage;
+        if (!FindScriptPreset(path, presets, command.preset, values, error)) {
+            error += "; the built-in presets are " + BuiltinPresetNameList();
+            return false;
+        }
     } else if (!command.preset.empty()) {
         const int preset = FindBuiltinPreset(command.preset);
         if (preset < 0) {

@@ -1,7 +1,7 @@
 #include "cli/torquel_cli.h"
 #include "settings/registry_script.h"
 #include "cli/command_line.h"
-#include "cli/suggest.h"
+#include "settings/suggest.h"
 #include "cli/usage.h"
 #include "torquel_version.h"
 
@@ -26,6 +26,7 @@
 #include "host_interface/plugin_interface.h"
 #include "settings/builtin_presets.h"
 #include "settings/preset_record.h"
+#include "settings/script_presets.h"
 
 namespace fs = std::filesystem;
 
@@ -163,6 +164,10 @@ protected:
         dir_ = fs::temp_directory_path() / ("torquel-cli-" + std::string(info->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
+#if !defined(_WIN32)
+        // The user's own presets file stays out of the tests.
+        setenv("XDG_CONFIG_HOME", (dir_ / "config").string().c_str(), 1);
+#endif
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -691,6 +696,40 @@ TEST_F(ScriptPresets, CompletionListsNamesOneALine) {
     EXPECT_EQ(missing.out + missing.err, "");
     EXPECT_EQ(Run({"--complete", "files"}).code, kExitUsage);
 }
+
+#if !defined(_WIN32)
+// The user presets file the GIMP plug-in saves to is where --preset looks
+// for a name no built-in preset has; --reg still names a file of its own.
+TEST_F(ScriptPresets, PresetsOfTheUserPresetsFileRenderByName) {
+    const std::string userFile = Path("config/torquel/presets.reg");
+    ASSERT_EQ(DefaultUserPresetsPath(), userFile);
+    const std::string in = Path("in.png");
+    int32_t look[kParameterCount];
+    std::copy(kBuiltinPresets[6].values, kBuiltinPresets[6].values + kParameterCount, look);
+    look[Mix] = 37;
+    std::string error;
+    ASSERT_TRUE(SaveScriptPreset(userFile, "Look`", look, error)) << error;
+
+    ASSERT_EQ(Run({"render", in, Path("user.png"), "--preset", "look"}).code, 0);
+    ASSERT_EQ(Run({"render", in, Path("set.png"), "--preset", "Torsion Field", "--set", "Mix=37"}).code, 0);
+    EXPECT_EQ(FileBytes(Path("user.png")), FileBytes(Path("set.png")));
+    EXPECT_EQ(Run({"render", in, Path("reg.png"), "--reg", script_, "--preset", "Look"}).code, kExitFailure)
+        << "--reg reads only the file it names";
+
+    const RunResult unknown = Run({"render", in, Path("out.png"), "--preset", "Nothing"});
+    EXPECT_EQ(unknown.code, kExitUsage);
+    EXPECT_NE(unknown.err.find(userFile + ": no preset 'Nothing'; it holds Look; the built-in presets are "),
+              std::string::npos) << unknown.err;
+
+    std::ofstream(userFile, std::ios::trunc) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora\\torquel]\n\"x\"=hex:0g\n";
+    const RunResult damaged = Run({"render", in, Path("out.png"), "--preset", "look"});
+    EXPECT_EQ(damaged.code, kExitFailure);
+    EXPECT_EQ(damaged.err, "torquel: " + userFile + ": line 4: a byte that is not two hexadecimal digits\n");
+    EXPECT_EQ(Run({"render", in, Path("builtin.png"), "--preset", "Braided"}).code, 0)
+        << "built-in presets never read the file";
+    EXPECT_FALSE(fs::exists(Path("out.png")));
+}
+#endif
 
 TEST_F(TorquelCli, HelpAndManualPageShowEveryOption) {
     const std::string help = Run({"--help"}).out;

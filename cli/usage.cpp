@@ -32,7 +32,8 @@ const Entry kCommands[] = {
 const Entry kRenderOptions[] = {
     {"--preset NAME",
      "start from a built-in preset, e.g. \"Torsion Field\" (case, blanks, '_' and '-' do not matter); "
-     "with --reg, from the script's preset of that name"},
+     "otherwise a user preset of $XDG_CONFIG_HOME/torquel/presets.reg (~/.config/torquel/presets.reg), "
+     "where the GIMP plug-in saves them; with --reg, from the script's preset of that name"},
     {"--reg FILE", "take --preset from a registry script the plug-in's save dialog exported"},
     {"--set NAME=VALUE,...",
      "set parameters by their dialog names, after the preset: Sharpness, Line Width, Turbulence, "
@@ -74,6 +75,9 @@ const Entry kFiles[] = {
     {"/usr/share/bash-completion/completions/torquel",
      "completion of commands, options, preset and parameter names for bash (installed under the same prefix "
      "as torquel)"},
+    {"~/.config/torquel/presets.reg",
+     "the user presets shared with the GIMP plug-in ($XDG_CONFIG_HOME/torquel/presets.reg when that is set), "
+     "a registry script of the same form; --preset finds them when no built-in preset has the name"},
 };
 
 // Words of text on lines of at most `width` characters, each line but the
