@@ -9,6 +9,7 @@
 // every pixel of the band in row-major order.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct FilterRun;
@@ -24,6 +25,14 @@ struct PassEngine {
     // it holds for a render (threads, scratch). May be null.
     void (*endRender)();
 };
+
+// Set by the driver when a watched render (render_driver.h) is to stop. An
+// engine that sees it set may return from runRows with the band unfinished,
+// on any thread of its own as well; the driver then discards the render.
+// Clear at every other time.
+const std::atomic<bool>& RenderStopFlag();
+inline bool RenderStopRequested() { return RenderStopFlag().load(std::memory_order_relaxed); }
+void SetRenderStop(bool stop);
 
 enum class EngineKind { Reference, Fast };
 

@@ -1,5 +1,10 @@
 #include "engine/render_driver.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "engine/float_mode.h"
 #include "engine/pass_engine.h"
 #include "engine/render_setup.h"
@@ -90,7 +95,74 @@ int32_t RunAllPasses(const PassEngine& engine, FilterRun& run, int32_t pollEvery
     return 0;
 }
 
+// The render thread's side of a watched render.
+struct WatchedRender {
+    WatchedRender(const PassEngine& e, FilterRun& r) : engine(e), run(r) {}
+    const PassEngine& engine;
+    FilterRun& run;
+    std::mutex mutex;
+    std::condition_variable finishedSignal;
+    bool finished = false;
+    std::atomic<int64_t> rowsDone{0};
+
+    void Render() {
+        const int32_t height = run.height;
+        for (int32_t pass = 0; pass < run.passCount && !RenderStopRequested(); ++pass) {
+            run.currentPass = pass;
+            RunBand(engine, run, pass, 0, height);
+            rowsDone.store(int64_t(pass + 1) * height);
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+        finishedSignal.notify_one();
+    }
+};
+
+struct FallbackWatch {
+    RenderWatch watch;
+    void* context;
+};
+
+int32_t WatchBetweenBands(FilterRun& run, int32_t pass, int32_t row, void* context) {
+    const FallbackWatch& fallback = *static_cast<const FallbackWatch*>(context);
+    return fallback.watch(run, int64_t(pass) * run.height + row, fallback.context);
+}
+
 }  // namespace
+
+int32_t RunPassesWatched(FilterRun& run, int32_t watchEveryMs, int32_t fallbackRows, RenderWatch watch,
+                         void* context) {
+    const PassEngine& engine = CurrentPassEngine();
+    WatchedRender render(engine, run);
+    SetRenderStop(false);
+    std::thread renderer;
+    try {
+        renderer = std::thread([&render] { render.Render(); });
+    } catch (...) {
+        FallbackWatch fallback = {watch, context};
+        const int32_t answer = RunAllPasses(engine, run, fallbackRows, WatchBetweenBands, &fallback);
+        if (engine.endRender) engine.endRender();
+        return answer;
+    }
+    // Watched from the start: input already waiting stops the render at
+    // once.
+    int32_t answer = 0;
+    const auto interval = std::chrono::milliseconds(watchEveryMs < 1 ? 1 : watchEveryMs);
+    for (;;) {
+        answer = watch(run, render.rowsDone.load(), context);
+        std::unique_lock<std::mutex> lock(render.mutex);
+        if (answer != 0) {
+            SetRenderStop(true);
+            render.finishedSignal.wait(lock, [&render] { return render.finished; });
+            break;
+        }
+        if (render.finishedSignal.wait_for(lock, interval, [&render] { return render.finished; })) break;
+    }
+    renderer.join();
+    SetRenderStop(false);
+    if (engine.endRender) engine.endRender();
+    return answer;
+}
 
 int32_t RunPasses(FilterRun& run, int32_t pollEvery, RowPoll poll, void* context) {
     const PassEngine& engine = CurrentPassEngine();

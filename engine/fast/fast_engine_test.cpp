@@ -101,22 +101,16 @@ int32_t NeverStop(FilterRun&, int32_t, int32_t, void*) { return 0; }
 
 // The final path of the driver, with the band height as a parameter, on
 // guarded buffers of their exact sizes, so that an overrun at an edge fails.
+int32_t NeverStopWatching(FilterRun&, int64_t, void*) { return 0; }
+
+// pollEvery 0: the passes handed over whole to the watched render, as the
+// dialog's preview runs them.
 int32_t RenderInBands(HostImage& image, int32_t pollEvery, RowPoll poll = NeverStop) {
     const HostImage::Guards guards(image);
     FilterRun& run = image.run;
-    FilterRecord& host = image.record;
-    UnpackRecord(run);
-    run.bytesPerPixel = image.planes;
-    run.source = static_cast<const uint8_t*>(host.inData);
-    run.destination = static_cast<uint8_t*>(host.outData);
-    run.mask = host.haveMask ? static_cast<const uint8_t*>(host.maskData) : nullptr;
-    run.width = image.width;
-    run.height = image.height;
-    run.sourceStride = image.inStride;
-    run.destinationStride = image.outStride;
-    run.maskStride = image.maskStride;
-    run.renderScale = image.store.renderScale;
+    image.Target();
     PrepareRender(run);
+    if (pollEvery == 0) return RunPassesWatched(run, 1, 16, NeverStopWatching, nullptr);
     return RunPasses(run, pollEvery, poll, nullptr);
 }
 
@@ -257,6 +251,9 @@ const Variant kVariants[] = {
     {3, 5, 40, 7, true},
     {8, 1, 13, 1, true},
     {4, 0, 0, 100000, false},
+    // Whole passes on the watched render's thread.
+    {0, 0, 0, 0, true},
+    {3, 0, 0, 0, false},
     // A host that left x87 at single precision rounding toward zero and SSE
     // rounding toward zero with denormals flushed.
     {0, 0, 0, 32, true, true},
@@ -393,6 +390,70 @@ TEST(FastEngine, StoppedRenderThenCompleteRender) {
     SetEngine(EngineKind::Fast);
     EXPECT_TRUE(outputs[0] == outputs[1]);
     FreshEngine(0);
+}
+
+// A watched render stopped by its watch leaves the engine ready for a
+// complete render that gives the reference's bytes, whichever pass it
+// stopped in.
+int WatchesBeforeStop = 0;
+int32_t StopAtWatch(FilterRun&, int64_t, void*) { return --WatchesBeforeStop == 0 ? -128 : 0; }
+
+TEST(FastEngine, StoppedWatchedRenderThenCompleteRender) {
+    const PictureCase picture = {"pattern", 240, 200, 3, 0, 0, Fill::Pattern, false};
+    std::vector<uint8_t> outputs[2];
+    for (int engine = 0; engine < 2; ++engine) {
+        ASSERT_TRUE(SetEngine(engine == 0 ? EngineKind::Reference : EngineKind::Fast));
+        FreshEngine(2);
+        HostImage image(picture.width, picture.height);
+        ASSERT_TRUE(AllocateWorkBuffers(int64_t(picture.width) * picture.height));
+        RenderInBands(image, 0);
+        int stopped = 0;
+        for (int32_t sharpness : {20, 30, 40, 50}) {
+            image.SetParameter(Sharpness, sharpness);
+            FilterRun& run = image.run;
+            image.Target();
+            PrepareRender(run);
+            WatchesBeforeStop = sharpness / 10 - 1;
+            const int32_t answer = RunPassesWatched(run, 1, 16, StopAtWatch, nullptr);
+            EXPECT_TRUE(answer == 0 || answer == -128);
+            if (answer != 0) ++stopped;
+        }
+        EXPECT_GT(stopped, 0) << "no render lasted long enough to be stopped";
+        ASSERT_EQ(RenderInBands(image, 0), 0);
+        outputs[engine] = image.out;
+        // As a render from scratch gives it.
+        FreshEngine(2);
+        ASSERT_EQ(RenderInBands(image, 32), 0);
+        EXPECT_TRUE(image.out == outputs[engine]);
+    }
+    SetEngine(EngineKind::Fast);
+    EXPECT_TRUE(outputs[0] == outputs[1]);
+    FreshEngine(0);
+}
+
+// With the pool's stop flag set by a task, no worker starts another: the
+// tasks begun are at most those started before it was seen.
+TEST(FastEngine, ThreadPoolStopsTakingTasksWhenAsked) {
+    ThreadPool pool;
+    std::atomic<bool> stop{false};
+    pool.SetStopFlag(&stop);
+    for (int32_t threads : {1, 2, 4}) {
+        stop = false;
+        std::atomic<int32_t> ran{0};
+        auto body = [&](int32_t task, int32_t) {
+            ran.fetch_add(1);
+            if (task == 5) stop = true;
+        };
+        RunTasks(pool, threads, 1000, body);
+        EXPECT_GE(ran.load(), 6) << threads;
+        EXPECT_LE(ran.load(), 6 + 2 * (threads - 1)) << threads;
+        stop = false;
+        std::atomic<int32_t> all{0};
+        auto count = [&](int32_t, int32_t) { all.fetch_add(1); };
+        RunTasks(pool, threads, 10, count);
+        EXPECT_EQ(all.load(), 10) << threads << " threads, the flag cleared";
+    }
+    pool.Stop();
 }
 
 // Jobs of varying size back to back, so that helpers sit some out and join
