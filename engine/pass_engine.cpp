@@ -21,6 +21,9 @@ void ReferenceRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t ro
 const PassEngine kReferenceEngine = {"reference", ReferenceRunRows, nullptr};
 
 std::atomic<bool> StopFlag{false};
+uint64_t Serial = 0;
+bool KeepRequested = false;
+bool FollowsOn = false;
 
 const PassEngine* Registered[2] = {&kReferenceEngine, nullptr};
 EngineKind Selected = EngineKind::Reference;
@@ -42,6 +45,21 @@ const PassEngine& ReferencePassEngine() { return kReferenceEngine; }
 
 const std::atomic<bool>& RenderStopFlag() { return StopFlag; }
 void SetRenderStop(bool stop) { StopFlag.store(stop); }
+
+uint64_t RenderSerial() { return Serial; }
+void KeepPreviousRenderResults() { KeepRequested = true; }
+bool RenderFollowsOn() { return FollowsOn; }
+
+void BeginRender() {
+    ++Serial;
+    FollowsOn = KeepRequested;
+    KeepRequested = false;
+}
+
+void ForgetRenderResults() {
+    Serial += 2;
+    KeepRequested = FollowsOn = false;
+}
 
 void RegisterPassEngine(EngineKind kind, const PassEngine* engine) {
     Configure();

@@ -34,6 +34,21 @@ const std::atomic<bool>& RenderStopFlag();
 inline bool RenderStopRequested() { return RenderStopFlag().load(std::memory_order_relaxed); }
 void SetRenderStop(bool stop);
 
+// Renders the driver has started (RunPasses, RunPassesWatched), counted
+// from 1. ResetEngineState skips one, so that no render seems to follow on
+// from one before it.
+uint64_t RenderSerial();
+// The dialog's preview calls this right before a render whose source
+// pixels, mask and size are those of the render before it: an engine may
+// then reuse what its passes left in that render wherever the settings they
+// depend on did not change. The next render consumes it.
+void KeepPreviousRenderResults();
+// For engines, during a render: whether the preview said so for it.
+bool RenderFollowsOn();
+// For the driver: a render starts (the serial counts, the word is taken).
+void BeginRender();
+void ForgetRenderResults();
+
 enum class EngineKind { Reference, Fast };
 
 // The straightforward per-pixel engine; always available.

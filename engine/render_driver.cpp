@@ -133,6 +133,7 @@ int32_t WatchBetweenBands(FilterRun& run, int32_t pass, int32_t row, void* conte
 int32_t RunPassesWatched(FilterRun& run, int32_t watchEveryMs, int32_t fallbackRows, RenderWatch watch,
                          void* context) {
     const PassEngine& engine = CurrentPassEngine();
+    BeginRender();
     WatchedRender render(engine, run);
     SetRenderStop(false);
     std::thread renderer;
@@ -166,6 +167,7 @@ int32_t RunPassesWatched(FilterRun& run, int32_t watchEveryMs, int32_t fallbackR
 
 int32_t RunPasses(FilterRun& run, int32_t pollEvery, RowPoll poll, void* context) {
     const PassEngine& engine = CurrentPassEngine();
+    BeginRender();
     const int32_t answer = RunAllPasses(engine, run, pollEvery, poll, context);
     if (engine.endRender) engine.endRender();
     return answer;

@@ -55,6 +55,15 @@ void SetFastEngineTiling(int32_t tileRows, int32_t tileColumns);
 // loaded, because a precondition of its kernels did not hold. For tests.
 int64_t FastEngineFallbackBands();
 
+// Passes the fast engine did not have to run again since the module was
+// loaded, because the dialog's previous render left their results for the
+// same inputs (KeepPreviousRenderResults): the softened copy (pass 0's
+// second half), the blur (passes 1 and 2) and the sharpening (pass 3).
+struct FastKeptPasses {
+    int64_t soften = 0, blur = 0, sharpen = 0;
+};
+FastKeptPasses FastEngineKeptPasses();
+
 // Applies TORQUEL_THREADS (a thread count) and TORQUEL_ENGINE ("reference",
 // "auto", "sse2", "avx2" or "avx512"; a path this processor lacks means
 // "auto") and returns the engine kind to select.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "plugin/dialog/undo_history.h"
+#include "engine/pass_engine.h"
 #include "engine/render_driver.h"
 #include "engine/render_setup.h"
 #include "engine/work_buffers.h"
@@ -181,6 +182,9 @@ int16_t RenderPreview(FilterRun& run) {
         PrepareRender(run);
         PullAndPack(run);
 
+        // The pane's picture comes in with its first render and stays: every
+        // later render may keep what the one before computed.
+        if (pane.loaded) KeepPreviousRenderResults();
         PreviewWatch watch = {store.progressStrip, run.height * run.passCount / kStripStepDivisor, 0};
         int32_t stopped;
         {
