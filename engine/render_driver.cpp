@@ -118,14 +118,30 @@ struct WatchedRender {
     }
 };
 
-struct FallbackWatch {
+// The watch of a render that runs on the calling thread, asked between
+// bands once its interval has passed.
+struct BandWatch {
     RenderWatch watch;
     void* context;
+    std::chrono::milliseconds interval;
+    std::chrono::steady_clock::time_point last;
 };
 
 int32_t WatchBetweenBands(FilterRun& run, int32_t pass, int32_t row, void* context) {
-    const FallbackWatch& fallback = *static_cast<const FallbackWatch*>(context);
-    return fallback.watch(run, int64_t(pass) * run.height + row, fallback.context);
+    BandWatch& between = *static_cast<BandWatch*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - between.last < between.interval) return 0;
+    between.last = now;
+    return between.watch(run, int64_t(pass) * run.height + row, between.context);
+}
+
+int32_t RunOnCallingThread(const PassEngine& engine, FilterRun& run, std::chrono::milliseconds interval,
+                           int32_t bandRows, RenderWatch watch, void* context) {
+    BandWatch between = {watch, context, interval, std::chrono::steady_clock::now()};
+    int32_t answer = watch(run, 0, context);
+    if (answer == 0) answer = RunAllPasses(engine, run, bandRows, WatchBetweenBands, &between);
+    if (engine.endRender) engine.endRender();
+    return answer;
 }
 
 }  // namespace
@@ -134,21 +150,27 @@ int32_t RunPassesWatched(FilterRun& run, int32_t watchEveryMs, int32_t fallbackR
                          void* context) {
     const PassEngine& engine = CurrentPassEngine();
     BeginRender();
-    WatchedRender render(engine, run);
     SetRenderStop(false);
+    const auto interval = std::chrono::milliseconds(watchEveryMs < 1 ? 1 : watchEveryMs);
+    // With the analysis kept (or Preview off) only the copy and the
+    // colouring run, in about a millisecond: less than handing them to
+    // other threads costs where threads are slow to wake.
+    if (!Kernel.stale || PreviewSwitchOff(run)) {
+        SetRenderOnCallingThread(true);
+        const int32_t answer = RunOnCallingThread(engine, run, interval, fallbackRows, watch, context);
+        SetRenderOnCallingThread(false);
+        return answer;
+    }
+    WatchedRender render(engine, run);
     std::thread renderer;
     try {
         renderer = std::thread([&render] { render.Render(); });
     } catch (...) {
-        FallbackWatch fallback = {watch, context};
-        const int32_t answer = RunAllPasses(engine, run, fallbackRows, WatchBetweenBands, &fallback);
-        if (engine.endRender) engine.endRender();
-        return answer;
+        return RunOnCallingThread(engine, run, interval, fallbackRows, watch, context);
     }
     // Watched from the start: input already waiting stops the render at
     // once.
     int32_t answer = 0;
-    const auto interval = std::chrono::milliseconds(watchEveryMs < 1 ? 1 : watchEveryMs);
     for (;;) {
         answer = watch(run, render.rowsDone.load(), context);
         std::unique_lock<std::mutex> lock(render.mutex);
