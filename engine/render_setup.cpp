@@ -5,6 +5,7 @@
 
 #include "settings/settings_record.h"
 #include "engine/float_mode.h"
+#include "engine/pass_engine.h"
 #include "engine/render_driver.h"
 
 // Every double expression below keeps the order of operations of the
@@ -165,6 +166,7 @@ void BuildBrightnessCurve(int32_t brightness) {
 }
 
 void ResetEngineState() {
+    ForgetRenderResults();
     Kernel = DirectionKernel{};
     Blur = BlurTable{};
     for (int16_t& v : BrightnessCurve) v = 0;

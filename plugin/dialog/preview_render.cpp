@@ -2,9 +2,12 @@
 
 #include <windows.h>
 
+#include <mmsystem.h>
+
 #include <cstring>
 
 #include "plugin/dialog/undo_history.h"
+#include "engine/pass_engine.h"
 #include "engine/render_driver.h"
 #include "engine/render_setup.h"
 #include "engine/work_buffers.h"
@@ -15,7 +18,11 @@
 
 namespace {
 
-constexpr int32_t kPollEveryRows = 16;
+// The passes run on the engine's threads; the dialog's thread looks for
+// mouse input this often meanwhile, and steps the strip as the rows of
+// every 16th would have been reached.
+constexpr int32_t kWatchEveryMs = 3;
+constexpr int32_t kStripEveryRows = 16;
 constexpr int32_t kStripStepDivisor = 15;
 constexpr UINT_PTR kStripTimerId = 1000;
 constexpr UINT kStripTimerPeriodMs = 50;
@@ -79,16 +86,47 @@ bool TargetPane(FilterRun& run, const JPreview& pane) {
     return int64_t(run.width) * run.height <= WorkBufferPixelCapacity();
 }
 
-struct PreviewPoll {
+struct PreviewWatch {
     JProgressStrip* strip;
     int32_t stepTotal;
+    int32_t stepsTaken;
 };
 
-int32_t PollDialog(FilterRun& run, int32_t, int32_t, void* context) {
-    const PreviewPoll& poll = *static_cast<const PreviewPoll*>(context);
-    if (poll.strip) poll.strip->Step(poll.stepTotal);
+// The strip's steps for the rows done: one for each row r with r % 16 ==
+// 15 that a pass has reached.
+int32_t StripStepsFor(const FilterRun& run, int64_t rowsDone) {
+    const int32_t height = run.height;
+    if (height <= 0) return 0;
+    const int64_t passesDone = rowsDone / height;
+    const int64_t rows = rowsDone % height;
+    return int32_t(passesDone * (height / kStripEveryRows) + (rows + 1) / kStripEveryRows);
+}
+
+void StepStrip(PreviewWatch& watch, int32_t steps) {
+    if (!watch.strip) return;
+    for (; watch.stepsTaken < steps; ++watch.stepsTaken) watch.strip->Step(watch.stepTotal);
+}
+
+int32_t WatchDialog(FilterRun& run, int64_t rowsDone, void* context) {
+    PreviewWatch& watch = *static_cast<PreviewWatch*>(context);
+    StepStrip(watch, StripStepsFor(run, rowsDone));
     return PreviewInputPending(run);
 }
+
+// Waits on this thread end within a millisecond of their time, not at the
+// system's next timer tick, while a render is watched.
+class FineTimer {
+public:
+    FineTimer() : set_(timeBeginPeriod(1) == TIMERR_NOERROR) {}
+    ~FineTimer() {
+        if (set_) timeEndPeriod(1);
+    }
+    FineTimer(const FineTimer&) = delete;
+    FineTimer& operator=(const FineTimer&) = delete;
+
+private:
+    bool set_;
+};
 
 void FinishPreview(FilterRun& run, JPreview& pane, bool settingsChanged) {
     SettingsStore& store = *run.store;
@@ -150,11 +188,20 @@ int16_t RenderPreview(FilterRun& run) {
         PrepareRender(run);
         PullAndPack(run);
 
-        PreviewPoll poll = {store.progressStrip, run.height * run.passCount / kStripStepDivisor};
-        if (RunPasses(run, kPollEveryRows, PollDialog, &poll) != 0) {
+        // The pane's picture comes in with its first render and stays: every
+        // later render may keep what the one before computed.
+        if (pane.loaded) KeepPreviousRenderResults();
+        PreviewWatch watch = {store.progressStrip, run.height * run.passCount / kStripStepDivisor, 0};
+        int32_t stopped;
+        {
+            const FineTimer fineTimer;
+            stopped = RunPassesWatched(run, kWatchEveryMs, kStripEveryRows, WatchDialog, &watch);
+        }
+        if (stopped != 0) {
             paneOverwritten = true;
             continue;
         }
+        StepStrip(watch, StripStepsFor(run, int64_t(run.passCount) * run.height));
         FinishPreview(run, pane, !unchanged);
         return noErr;
     }

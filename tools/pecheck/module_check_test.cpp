@@ -70,7 +70,7 @@ TEST_P(ModuleCheck, MachineAndTheOneUndecoratedExport) {
 TEST_P(ModuleCheck, ImportsSystemDllsOnly) {
     const std::set<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll",
                                           "shell32.dll", "comdlg32.dll", "comctl32.dll", "msvcrt.dll",
-                                          "ole32.dll", "shlwapi.dll", "msimg32.dll", "version.dll"};
+                                          "ole32.dll", "shlwapi.dll", "msimg32.dll", "version.dll", "winmm.dll"};
     const PeFile pe = Load(GetParam());
     EXPECT_FALSE(pe.importedDlls.empty());
     for (std::string dll : pe.importedDlls) {
