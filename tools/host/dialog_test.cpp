@@ -417,7 +417,7 @@ TEST_F(DialogTest, SliderDragsPrintTheirRenderTimes) {
         }
         script += "key Escape\n";
         const HostRun run = Dialog(input, script);
-        ASSERT_EQ(run.status, 1u) << run.output;
+        ASSERT_TRUE(Cancelled(run)) << run.output;
 
         std::vector<int> times;
         for (size_t at = run.output.find("preview render: "); at != std::string::npos;
