@@ -97,9 +97,11 @@ int32_t RunAllPasses(const PassEngine& engine, FilterRun& run, int32_t pollEvery
 
 // The render thread's side of a watched render.
 struct WatchedRender {
-    WatchedRender(const PassEngine& e, FilterRun& r) : engine(e), run(r) {}
+    WatchedRender(const PassEngine& e, FilterRun& r, int32_t lastBegin, int32_t lastEnd)
+        : engine(e), run(r), lastPassBegin(lastBegin), lastPassEnd(lastEnd) {}
     const PassEngine& engine;
     FilterRun& run;
+    const int32_t lastPassBegin, lastPassEnd;
     std::mutex mutex;
     std::condition_variable finishedSignal;
     bool finished = false;
@@ -109,7 +111,11 @@ struct WatchedRender {
         const int32_t height = run.height;
         for (int32_t pass = 0; pass < run.passCount && !RenderStopRequested(); ++pass) {
             run.currentPass = pass;
-            RunBand(engine, run, pass, 0, height);
+            if (pass == run.passCount - 1) {
+                RunBand(engine, run, pass, lastPassBegin, lastPassEnd);
+            } else {
+                RunBand(engine, run, pass, 0, height);
+            }
             rowsDone.store(int64_t(pass + 1) * height);
         }
         std::lock_guard<std::mutex> lock(mutex);
@@ -132,9 +138,16 @@ int32_t WatchBetweenBands(FilterRun& run, int32_t pass, int32_t row, void* conte
 
 int32_t RunPassesWatched(FilterRun& run, int32_t watchEveryMs, int32_t fallbackRows, RenderWatch watch,
                          void* context) {
+    return RunPassesWatched(run, watchEveryMs, fallbackRows, watch, context, 0, run.height);
+}
+
+int32_t RunPassesWatched(FilterRun& run, int32_t watchEveryMs, int32_t fallbackRows, RenderWatch watch,
+                         void* context, int32_t lastPassBegin, int32_t lastPassEnd) {
     const PassEngine& engine = CurrentPassEngine();
     BeginRender();
-    WatchedRender render(engine, run);
+    lastPassBegin = lastPassBegin < 0 ? 0 : lastPassBegin;
+    lastPassEnd = lastPassEnd > run.height ? run.height : lastPassEnd;
+    WatchedRender render(engine, run, lastPassBegin, lastPassEnd);
     SetRenderStop(false);
     std::thread renderer;
     try {
