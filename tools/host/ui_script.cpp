@@ -26,7 +26,7 @@ const VerbName kVerbs[] = {
     {"type", UiVerb::Type},                  {"side-button", UiVerb::SideButton},
     {"choose-preset", UiVerb::ChoosePreset}, {"window", UiVerb::Window},
     {"screenshot", UiVerb::Screenshot},      {"expect-preset", UiVerb::ExpectPreset},
-    {"expect-value", UiVerb::ExpectValue},
+    {"expect-value", UiVerb::ExpectValue},   {"right-click", UiVerb::Click},
 };
 
 struct KeyName {
@@ -142,6 +142,11 @@ bool ParseLine(const std::string& rawLine, int line, std::vector<UiAction>& acti
         case UiVerb::Press:
         case UiVerb::Release:
         case UiVerb::Click:
+            if (verb == "right-click") {
+                if (!p.Numbers(verb, words, 2, 0, kLargestCoordinate, action, "X Y") || !noMore(2)) return false;
+                action.right = true;
+                break;
+            }
             if (!p.Numbers(verb, words, 2, 0, kLargestCoordinate, action, "X Y [right]") ||
                 !mouseButton(2))
                 return false;

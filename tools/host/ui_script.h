@@ -5,7 +5,7 @@
 //
 //   wait-ready | wait-render | sleep MS
 //   move X Y | press X Y [right] | release X Y [right] | click X Y [right]
-//   double-click X Y | drag X1 Y1 X2 Y2 [STEPS]
+//   right-click X Y | double-click X Y | drag X1 Y1 X2 Y2 [STEPS]
 //   key NAME | type TEXT | side-button 1|2   (type "TEXT" keeps end blanks)
 //   choose-preset TEXT | window TITLE | screenshot FILE.png
 //   expect-preset TEXT | expect-value NAME N
