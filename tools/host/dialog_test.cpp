@@ -356,22 +356,9 @@ TEST_F(DialogTest, DragEndsWithThePaneOfAReferenceRender) {
     EXPECT_EQ(differing, 0) << "of " << compared;
 }
 
-// The sample photo enlarged three times: at 100 % it is larger than the
-// pane in both directions.
-Image EnlargedSample(const std::string& path) {
-    const auto sample = Decode(TORQUEL_SAMPLE);
-    EXPECT_TRUE(sample);
-    Image picture;
-    if (!sample) return picture;
-    picture.width = sample->width * 3;
-    picture.height = sample->height * 3;
-    picture.channels = 3;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            for (int c = 0; c < 3; ++c) picture.pixels.push_back(sample->At(x / 3, y / 3)[c]);
-    stbi_write_png(path.c_str(), picture.width, picture.height, 3, picture.pixels.data(), picture.width * 3);
-    return picture;
-}
+// The sample photo enlarged three times, larger than the pane at 100 % in
+// both directions, as the native build made it beside its render.
+std::string LargerPicture() { return std::string(TORQUEL_REFERENCE_DIR) + "/larger.png"; }
 
 // The picture window the detail view shows after a right click at pane
 // pixel (x, y): 600 x 600 centred on the picture pixel the pane pixel stands
@@ -401,28 +388,33 @@ void ExpectPaneShowsWindow(const std::string& shotPath, const Image& result, con
 }
 
 // A right click shows the picture at 100 %: the pane holds exactly the bytes
-// Apply then writes there (the applied result is the command line's render,
-// as the test above shows), in the middle, at a corner, after a pan and
-// after a slider change; a right click again returns to the whole picture.
+// of `torquel render`'s result there, and of the result Apply writes, in the
+// middle, at a corner, after a pan and after a slider change; a right click
+// again returns to the whole picture.
 // Each run returns to the whole picture before Apply, so that the final
 // render computes everything afresh.
 TEST_F(DialogTest, DetailViewShowsTheFinalRendersPixels) {
-    const Image picture = EnlargedSample(Work("larger.png"));
+    const auto larger = Decode(LargerPicture());
+    ASSERT_TRUE(larger) << LargerPicture() << " is missing: the native build makes it";
+    const Image& picture = *larger;
     ASSERT_GT(picture.width, 1200);
+    const auto rendered = Decode(std::string(TORQUEL_REFERENCE_DIR) + "/larger_torsion_field.png");
+    ASSERT_TRUE(rendered);
     const std::string rightClickMiddle = "right-click 305 217\nwait-render\n";
     {
         PutValue("Last Used", LastUsed(kTorsionField));
-        const HostRun run = Dialog(Work("larger.png"),
+        const HostRun run = Dialog(LargerPicture(),
                                    "wait-ready\n" + rightClickMiddle + "screenshot " + Work("detail-middle.png") +
                                        "\n" + rightClickMiddle + "right-click 8 20\nwait-render\nscreenshot " +
                                        Work("detail-corner.png") + "\nright-click 8 20\nwait-render\nscreenshot " +
                                        Work("detail-back.png") + "\nclick " + kApply + "\n");
         ASSERT_EQ(run.status, 0u) << run.output;
         EXPECT_GE(run.Renders(), 5) << run.output;
+        ExpectPaneShowsWindow(Work("detail-middle.png"), *rendered, DetailWindow(picture, 300, 200));
+        ExpectPaneShowsWindow(Work("detail-corner.png"), *rendered, {0, 0, 600, 600});
         const auto result = Decode(Work("out.png"));
         ASSERT_TRUE(result);
-        ExpectPaneShowsWindow(Work("detail-middle.png"), *result, DetailWindow(picture, 300, 200));
-        ExpectPaneShowsWindow(Work("detail-corner.png"), *result, {0, 0, 600, 600});
+        EXPECT_TRUE(result->pixels == rendered->pixels) << "Apply wrote another render";
 
         const int32_t values[kParameterCount] = {2, 30, 50, 25, 25, 60, 65, 65, 0, 100};
         const Image reference = ReferencePane(picture, values);
@@ -438,7 +430,7 @@ TEST_F(DialogTest, DetailViewShowsTheFinalRendersPixels) {
         // A left drag pans by the pointer's travel, then Mix changes.
         PutValue("Last Used", LastUsed(kTorsionField));
         const HostRun run =
-            Dialog(Work("larger.png"), "wait-ready\n" + rightClickMiddle + "drag 305 217 205 187 6\nwait-render\n" +
+            Dialog(LargerPicture(), "wait-ready\n" + rightClickMiddle + "drag 305 217 205 187 6\nwait-render\n" +
                                            Drag(Mix, 100, 70) + "\nwait-render\nexpect-value Mix 70\nscreenshot " +
                                            Work("detail-changed.png") + "\n" + rightClickMiddle + "click " + kApply +
                                            "\n");
