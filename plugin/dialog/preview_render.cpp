@@ -253,7 +253,12 @@ int16_t RenderPreview(FilterRun& run) {
                 const FineTimer fineTimer;
                 stopped = RenderDetail(run, pane, watch);
             }
-            if (stopped < 0) return noErr;
+            if (stopped < 0) {
+                // Nothing to show at 100 %: back to the whole picture.
+                pane.detail = 0;
+                paneOverwritten = true;
+                continue;
+            }
             if (stopped != 0) {
                 paneOverwritten = true;
                 continue;

@@ -427,20 +427,26 @@ TEST_F(DialogTest, DetailViewShowsTheFinalRendersPixels) {
         EXPECT_EQ(differing, 0) << "the whole picture again";
     }
     {
-        // A left drag pans by the pointer's travel, then Mix changes.
+        // Through a graded selection: a left drag pans by the pointer's
+        // travel, then Mix changes.
         PutValue("Last Used", LastUsed(kTorsionField));
+        const std::string reference = std::string(TORQUEL_REFERENCE_DIR) + "/";
+        const auto masked = Decode(reference + "larger_masked.png");
+        ASSERT_TRUE(masked);
         const HostRun run =
-            Dialog(LargerPicture(), "wait-ready\n" + rightClickMiddle + "drag 305 217 205 187 6\nwait-render\n" +
-                                           Drag(Mix, 100, 70) + "\nwait-render\nexpect-value Mix 70\nscreenshot " +
-                                           Work("detail-changed.png") + "\n" + rightClickMiddle + "click " + kApply +
-                                           "\n");
+            Dialog(LargerPicture(),
+                   "wait-ready\n" + rightClickMiddle + "drag 305 217 205 187 6\nwait-render\n" + Drag(Mix, 100, 70) +
+                       "\nwait-render\nexpect-value Mix 70\nscreenshot " + Work("detail-changed.png") + "\n" +
+                       rightClickMiddle + "click " + kApply + "\n",
+                   "", {"--mask", reference + "larger_mask.png"});
         ASSERT_EQ(run.status, 0u) << run.output;
-        const auto result = Decode(Work("out.png"));
-        ASSERT_TRUE(result);
         Window panned = DetailWindow(picture, 300, 200);
         panned.x += 100;
         panned.y = std::min(panned.y + 30, picture.height - 600);
-        ExpectPaneShowsWindow(Work("detail-changed.png"), *result, panned);
+        ExpectPaneShowsWindow(Work("detail-changed.png"), *masked, panned);
+        const auto result = Decode(Work("out.png"));
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->pixels == masked->pixels) << "Apply wrote another render";
     }
 }
 
