@@ -21,6 +21,7 @@ void ReferenceRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t ro
 const PassEngine kReferenceEngine = {"reference", ReferenceRunRows, nullptr};
 
 std::atomic<bool> StopFlag{false};
+bool CallingThreadAlone = false;
 uint64_t Serial = 0;
 bool KeepRequested = false;
 bool FollowsOn = false;
@@ -45,6 +46,9 @@ const PassEngine& ReferencePassEngine() { return kReferenceEngine; }
 
 const std::atomic<bool>& RenderStopFlag() { return StopFlag; }
 void SetRenderStop(bool stop) { StopFlag.store(stop); }
+
+bool RenderOnCallingThread() { return CallingThreadAlone; }
+void SetRenderOnCallingThread(bool alone) { CallingThreadAlone = alone; }
 
 uint64_t RenderSerial() { return Serial; }
 void KeepPreviousRenderResults() { KeepRequested = true; }

@@ -34,9 +34,14 @@ const std::atomic<bool>& RenderStopFlag();
 inline bool RenderStopRequested() { return RenderStopFlag().load(std::memory_order_relaxed); }
 void SetRenderStop(bool stop);
 
+// Set by the driver for a render so cheap that waking other threads would
+// cost more than it saves (only the copy and the colouring run): an engine
+// then runs it on the calling thread alone.
+bool RenderOnCallingThread();
+void SetRenderOnCallingThread(bool alone);
+
 // Renders the driver has started (RunPasses, RunPassesWatched), counted
-// from 1. ResetEngineState skips one, so that no render seems to follow on
-// from one before it.
+// from 1.
 uint64_t RenderSerial();
 // The dialog's preview calls this right before a render whose source
 // pixels, mask and size are those of the render before it: an engine may
@@ -47,6 +52,8 @@ void KeepPreviousRenderResults();
 bool RenderFollowsOn();
 // For the driver: a render starts (the serial counts, the word is taken).
 void BeginRender();
+// Skips a serial, so that no later render follows on from an earlier one;
+// ResetEngineState calls it.
 void ForgetRenderResults();
 
 enum class EngineKind { Reference, Fast };

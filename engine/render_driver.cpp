@@ -79,18 +79,25 @@ void RunBand(const PassEngine& engine, FilterRun& run, int32_t pass, int32_t row
     engine.runRows(run, pass, rowBegin, rowEnd);
 }
 
-int32_t RunAllPasses(const PassEngine& engine, FilterRun& run, int32_t pollEvery, RowPoll poll, void* context) {
+// The last pass runs over rows [lastBegin, lastEnd) only (lastEnd < 0: to
+// the last row).
+int32_t RunAllPasses(const PassEngine& engine, FilterRun& run, int32_t pollEvery, RowPoll poll, void* context,
+                     int32_t lastBegin = 0, int32_t lastEnd = -1) {
     const int32_t height = run.height;
     for (int32_t pass = 0; pass < run.passCount; ++pass) {
         run.currentPass = pass;
-        int32_t bandBegin = 0;
-        for (int32_t row = pollEvery - 1; row < height; row += pollEvery) {
+        const bool last = pass == run.passCount - 1;
+        int32_t bandBegin = last ? lastBegin : 0;
+        const int32_t end = (last && lastEnd >= 0) ? lastEnd : height;
+        // Polled before every row r with r % pollEvery == pollEvery - 1.
+        int32_t row = bandBegin + (pollEvery - 1 - bandBegin % pollEvery);
+        for (; row < end; row += pollEvery) {
             RunBand(engine, run, pass, bandBegin, row);
             const int32_t answer = poll(run, pass, row, context);
             if (answer != 0) return answer;
             bandBegin = row;
         }
-        RunBand(engine, run, pass, bandBegin, height);
+        RunBand(engine, run, pass, bandBegin, end);
     }
     return 0;
 }
@@ -124,14 +131,31 @@ struct WatchedRender {
     }
 };
 
-struct FallbackWatch {
+// The watch of a render that runs on the calling thread, asked between
+// bands once its interval has passed.
+struct BandWatch {
     RenderWatch watch;
     void* context;
+    std::chrono::milliseconds interval;
+    std::chrono::steady_clock::time_point last;
 };
 
 int32_t WatchBetweenBands(FilterRun& run, int32_t pass, int32_t row, void* context) {
-    const FallbackWatch& fallback = *static_cast<const FallbackWatch*>(context);
-    return fallback.watch(run, int64_t(pass) * run.height + row, fallback.context);
+    BandWatch& between = *static_cast<BandWatch*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - between.last < between.interval) return 0;
+    between.last = now;
+    return between.watch(run, int64_t(pass) * run.height + row, between.context);
+}
+
+int32_t RunOnCallingThread(const PassEngine& engine, FilterRun& run, std::chrono::milliseconds interval,
+                           int32_t bandRows, RenderWatch watch, void* context, int32_t lastBegin,
+                           int32_t lastEnd) {
+    BandWatch between = {watch, context, interval, std::chrono::steady_clock::now()};
+    int32_t answer = watch(run, 0, context);
+    if (answer == 0) answer = RunAllPasses(engine, run, bandRows, WatchBetweenBands, &between, lastBegin, lastEnd);
+    if (engine.endRender) engine.endRender();
+    return answer;
 }
 
 }  // namespace
@@ -147,21 +171,28 @@ int32_t RunPassesWatched(FilterRun& run, int32_t watchEveryMs, int32_t fallbackR
     BeginRender();
     lastPassBegin = lastPassBegin < 0 ? 0 : lastPassBegin;
     lastPassEnd = lastPassEnd > run.height ? run.height : lastPassEnd;
-    WatchedRender render(engine, run, lastPassBegin, lastPassEnd);
     SetRenderStop(false);
+    const auto interval = std::chrono::milliseconds(watchEveryMs < 1 ? 1 : watchEveryMs);
+    // With the analysis kept (or Preview off) only the copy and the
+    // colouring run, in about a millisecond: less than handing them to
+    // other threads costs where threads are slow to wake.
+    if (!Kernel.stale || PreviewSwitchOff(run)) {
+        SetRenderOnCallingThread(true);
+        const int32_t answer =
+            RunOnCallingThread(engine, run, interval, fallbackRows, watch, context, lastPassBegin, lastPassEnd);
+        SetRenderOnCallingThread(false);
+        return answer;
+    }
+    WatchedRender render(engine, run, lastPassBegin, lastPassEnd);
     std::thread renderer;
     try {
         renderer = std::thread([&render] { render.Render(); });
     } catch (...) {
-        FallbackWatch fallback = {watch, context};
-        const int32_t answer = RunAllPasses(engine, run, fallbackRows, WatchBetweenBands, &fallback);
-        if (engine.endRender) engine.endRender();
-        return answer;
+        return RunOnCallingThread(engine, run, interval, fallbackRows, watch, context, lastPassBegin, lastPassEnd);
     }
     // Watched from the start: input already waiting stops the render at
     // once.
     int32_t answer = 0;
-    const auto interval = std::chrono::milliseconds(watchEveryMs < 1 ? 1 : watchEveryMs);
     for (;;) {
         answer = watch(run, render.rowsDone.load(), context);
         std::unique_lock<std::mutex> lock(render.mutex);

@@ -57,13 +57,16 @@ using RenderWatch = int32_t (*)(FilterRun& run, int64_t rowsDone, void* context)
 // hands each pass to the engine whole, while the calling thread asks
 // `watch` at once and then about every `watchEveryMs` milliseconds. A non-zero answer stops
 // the engine's threads (each finishes the task it is in) and is returned; 0
-// when every pass completed. When no thread can be started, the passes run
-// on the calling thread in bands of `fallbackRows`, watched between them.
+// when every pass completed. A render that leaves the analysis as it is
+// (PrepareRender found it current, or Preview is off) runs on the calling
+// thread alone, in bands of `fallbackRows` with the watch asked between
+// them at the same interval; so does any render when no thread can be
+// started.
 int32_t RunPassesWatched(FilterRun& run, int32_t watchEveryMs, int32_t fallbackRows, RenderWatch watch,
                          void* context);
 // The same, with the last pass (the colouring) run over rows [lastPassBegin,
 // lastPassEnd) only: the other rows of the destination keep what the earlier
-// passes left there. Without a thread every row is coloured.
+// passes left there.
 int32_t RunPassesWatched(FilterRun& run, int32_t watchEveryMs, int32_t fallbackRows, RenderWatch watch,
                          void* context, int32_t lastPassBegin, int32_t lastPassEnd);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -304,11 +305,13 @@ std::atomic<int> HoldPass{-1};
 std::atomic<bool> Holding{false};
 std::vector<int64_t> RowsSeen;
 bool StopWhileHeld = false;
+std::thread::id BandThread;
 
 void HoldingRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t rowEnd) {
     // The held pass lasts until the caller has watched twice more, or until
     // it is asked to stop, and then runs as an engine does under a stop
     // request: it leaves the rest undone.
+    BandThread = std::this_thread::get_id();
     if (pass == HoldPass.load()) {
         const int calls = WatchCalls.load();
         Holding = true;
@@ -364,8 +367,32 @@ TEST_F(RenderDriver, WatchedRenderHandsOverWholePassesAndStopsAtTheWatchsAnswer)
             }
         }
         EXPECT_FALSE(RenderStopRequested()) << c.name;
+        EXPECT_NE(BandThread, std::this_thread::get_id()) << c.name;
         // Stopped before the colouring pass, the analysis stays to be done.
         EXPECT_EQ(Kernel.stale, c.answer != 0 ? 1 : 0) << c.name;
+        if (c.answer != 0) continue;
+
+        // With the analysis kept, the copy and the colouring run on the
+        // calling thread, in bands, watched at once and between them.
+        HoldPass = -1;
+        image.SetParameter(Brightness, 80);
+        image.Target();
+        PrepareRender(image.run);
+        Bands.clear();
+        WatchCalls = 0;
+        EXPECT_EQ(RunPassesWatched(image.run, 1, 16, CountingWatch, nullptr), 0);
+        EXPECT_EQ(BandThread, std::this_thread::get_id());
+        EXPECT_GE(WatchCalls.load(), 1);
+        expected.clear();
+        for (int32_t pass : {0, 5}) {
+            for (int32_t row = 0; row < 70; row = row == 0 ? 15 : row + 16)
+                expected.emplace_back(pass * 100000 + row, row == 0 ? 15 : std::min(row + 16, 70));
+        }
+        std::vector<std::pair<int32_t, int32_t>> ran;
+        for (const auto& band : Bands) {
+            if (band.first / 100000 == 0 || band.first / 100000 == 5) ran.push_back(band);
+        }
+        EXPECT_EQ(ran, expected);
     }
     HoldPass = -1;
 }

@@ -40,7 +40,7 @@ void ReleaseLargeBandScratch() {
 }
 
 int32_t ThreadsFor(int64_t pixels, int32_t tasks) {
-    if (pixels < kPixelsWorthSharing) return 1;
+    if (pixels < kPixelsWorthSharing || RenderOnCallingThread()) return 1;
     const int32_t threads = FastEngineThreads();
     return tasks < threads ? tasks : threads;
 }

@@ -8,8 +8,12 @@
 // a ray can reach stays in the core's cache) that the calling thread and the
 // helpers share; a band is complete when runRows returns, so the driver's
 // polls between bands, and stopping or restarting a render there, work as
-// with the reference. The result does not depend on the thread count, the
-// band or the tile size.
+// with the reference. Under a stop request (pass_engine.h) no worker starts
+// another task and the band is left unfinished. The result does not depend
+// on the thread count, the band or the tile size.
+//
+// Between the dialog's renders it keeps what passes 0 to 3 computed while
+// their inputs stay the same (KeepPreviousRenderResults, pass_engine.h).
 //
 // Where its preconditions do not hold (parameters outside their stored
 // ranges, sums that would not fit its integer lanes, a kernel that does not

@@ -450,6 +450,73 @@ TEST_F(DialogTest, DetailViewShowsTheFinalRendersPixels) {
     }
 }
 
+// The preview's speed through the real dialog: each slider is dragged 20
+// steps, one value a step, and every step's render is waited for, on a
+// picture of the pane's size and on a 12-megapixel one (shrunk into the
+// pane). Prints the median and the worst time per render for each slider;
+// checks only that every step rendered and the values arrived.
+TEST_F(DialogTest, SliderDragsPrintTheirRenderTimes) {
+    const auto sample = Decode(TORQUEL_SAMPLE);
+    ASSERT_TRUE(sample);
+    const struct {
+        const char* name;
+        int width, height;
+    } pictures[] = {{"600x400", 600, 400}, {"12MP 4242x2828", 4242, 2828}};
+    const int sliders[] = {Sharpness, LineWidth, Turbulence, Angle, Radius, Brightness, Saturation, Mix};
+    const char* names[] = {"", "Sharpness", "Line Width", "Turbulence", "Angle", "Radius",
+                           "Brightness", "Saturation", "", "Mix"};
+    // Torsion Field's values, from which each drag goes 20 steps.
+    const int32_t start[kParameterCount] = {2, 30, 50, 25, 25, 60, 65, 65, 0, 100};
+    constexpr int kSteps = 20;
+    for (const auto& picture : pictures) {
+        Image image;
+        image.width = picture.width;
+        image.height = picture.height;
+        image.channels = 3;
+        image.pixels.resize(size_t(image.width) * image.height * 3);
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                std::memcpy(&image.pixels[(size_t(y) * image.width + x) * 3],
+                            sample->At(x * sample->width / image.width, y * sample->height / image.height), 3);
+        const std::string input = Work("drag-" + std::to_string(picture.width) + ".bmp");
+        stbi_write_bmp(input.c_str(), image.width, image.height, 3, image.pixels.data());
+
+        PutValue("Last Used", LastUsed(kTorsionField));
+        std::string script = "wait-ready\n";
+        for (int p : sliders) {
+            const int y = kSliderRow[p];
+            const int step = start[p] + kSteps <= 100 ? 1 : -1;
+            script += "press " + std::to_string(kGrooveLeft + start[p]) + " " + std::to_string(y) + "\n";
+            for (int i = 1; i <= kSteps; ++i)
+                script += "move " + std::to_string(kGrooveLeft + start[p] + step * i) + " " + std::to_string(y) +
+                          "\nwait-render\n";
+            script += "release " + std::to_string(kGrooveLeft + start[p] + step * kSteps) + " " +
+                      std::to_string(y) + "\nexpect-value " + std::string(names[p]) + " " +
+                      std::to_string(start[p] + step * kSteps) + "\n";
+        }
+        script += "key Escape\n";
+        const HostRun run = Dialog(input, script);
+        ASSERT_EQ(run.status, 1u) << run.output;
+
+        std::vector<int> times;
+        for (size_t at = run.output.find("preview render: "); at != std::string::npos;
+             at = run.output.find("preview render: ", at + 1))
+            times.push_back(std::atoi(run.output.c_str() + at + 16));
+        const int drags = int(sizeof sliders / sizeof sliders[0]);
+        ASSERT_GE(int(times.size()), drags * kSteps + 1) << run.output;
+        std::printf("drag through the dialog, %s (one render per step, ms):\n", picture.name);
+        std::printf("  %-12s %8s %8s\n", "slider", "median", "worst");
+        // The drags' renders are the last ones, 20 to a slider.
+        const size_t first = times.size() - size_t(drags * kSteps);
+        for (int d = 0; d < drags; ++d) {
+            std::vector<int> own(times.begin() + first + d * kSteps, times.begin() + first + (d + 1) * kSteps);
+            std::sort(own.begin(), own.end());
+            std::printf("  %-12s %8.1f %8d\n", names[sliders[d]], (own[kSteps / 2 - 1] + own[kSteps / 2]) / 2.0,
+                        own.back());
+        }
+    }
+}
+
 TEST_F(DialogTest, ResetRandomUndoAndRedo) {
     PutValue("Last Used", LastUsed(kTorsionField));
     const int32_t torsion[kParameterCount] = {2, 30, 50, 25, 25, 60, 65, 65, 0, 100};
