@@ -64,6 +64,11 @@ using RenderWatch = int32_t (*)(FilterRun& run, int64_t rowsDone, void* context)
 // started.
 int32_t RunPassesWatched(FilterRun& run, int32_t watchEveryMs, int32_t fallbackRows, RenderWatch watch,
                          void* context);
+// The same, with the last pass (the colouring) run over rows [lastPassBegin,
+// lastPassEnd) only: the other rows of the destination keep what the earlier
+// passes left there.
+int32_t RunPassesWatched(FilterRun& run, int32_t watchEveryMs, int32_t fallbackRows, RenderWatch watch,
+                         void* context, int32_t lastPassBegin, int32_t lastPassEnd);
 
 // What the final path reports to the host's progressProc before row `row`
 // of `pass`: each pass starts further along and ends at `height`.

@@ -27,7 +27,9 @@ constexpr double kTanQuarterPi = 0.9999999999999999;
 
 }  // namespace
 
-bool RenderingForDialog() { return CurrentJHost != nullptr; }
+bool FinalPixelsInDialog = false;
+
+bool RenderingForDialog() { return CurrentJHost != nullptr && !FinalPixelsInDialog; }
 
 bool PreviewSwitchOff(const FilterRun& run) {
     return RenderingForDialog() && run.parameters[Preview] == 0;

@@ -104,7 +104,7 @@ void FollowRender(const FilterRun& run) {
         Kept.soft = Kept.blur = Kept.sharpen = false;
     }
     // Only the dialog's small renders keep a copy of the blur.
-    if (!CurrentJHost) {
+    if (!RenderingForDialog()) {
         Kept.blur = false;
         Kept.blurCopy.Release();
     }
@@ -178,7 +178,7 @@ void BandDone(FilterRun& run, int32_t pass, int32_t end) {
             Kept.softening = false;
             break;
         case 2:
-            if (Kept.blurring && CurrentJHost) {
+            if (Kept.blurring && RenderingForDialog()) {
                 const size_t bytes = size_t(run.width) * run.height * 3;
                 if (uint8_t* copy = Kept.blurCopy.Reserve(int64_t(bytes))) {
                     std::memcpy(copy, AnalysisBytes(), bytes);

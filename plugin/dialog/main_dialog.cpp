@@ -143,7 +143,8 @@ void BuildElements(MainDialogState& d) {
     JPreview* pane = new JPreview(&MainContext, {5, 621, 43, 636});
     pane->id = kPreviewPaneId;
     pane->Init({5, 17, 605, 617});
-    pane->inputFlag = 0;
+    // Right click and drag switch and pan its detail view.
+    pane->inputFlag = 1;
 }
 
 void WarnAboutSmallScreen(HWND window, int width, int height) {
@@ -252,6 +253,10 @@ INT_PTR ElementCommand(MainDialogState& d, HWND window, WPARAM id) {
             SendMessageA(window, WM_PAINT, 0, 0);
             return RenderStep(d);
         }
+        // The pane switched between the whole picture and its detail view,
+        // or panned the detail: render what it shows now. Preview stays as
+        // the user set it.
+        case kPreviewPaneId: RenderEffect(*d.run); return TRUE;
         case kToggleId:
             if (d.parameterControls[Preview] && d.parameterControls[Preview]->GetValue() == 0)
                 PreviewResetRequest = 0;

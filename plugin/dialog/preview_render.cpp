@@ -10,6 +10,7 @@
 #include "engine/pass_engine.h"
 #include "engine/render_driver.h"
 #include "engine/render_setup.h"
+#include "engine/render_window.h"
 #include "engine/work_buffers.h"
 #include "host_interface/plugin_interface.h"
 #include "toolkit/jhost.h"
@@ -143,6 +144,71 @@ void FinishPreview(FilterRun& run, JPreview& pane, bool settingsChanged) {
     UndoStepFlag = 0;
 }
 
+// What the pane showed after its last completed render.
+struct PaneView {
+    int32_t detail = 0;
+    PictureWindow window;
+};
+PaneView LastRenderedView;
+// The render started last was the detail view's (of the whole picture).
+bool LastStartedDetail = false;
+
+PaneView ViewOf(const JPreview& pane) {
+    PaneView view;
+    view.detail = pane.detail;
+    if (pane.detail) view.window = {pane.detailX, pane.detailY, pane.detailWidth, pane.detailHeight};
+    return view;
+}
+
+bool SameView(const PaneView& a, const PaneView& b) { return a.detail == b.detail && a.window == b.window; }
+
+// Points the run at the host's whole picture as the final render does; its
+// output buffer, which the final render overwrites, holds the passes'
+// results meanwhile. False when the host gave no pixels.
+bool TargetHostPicture(FilterRun& run) {
+    const SettingsStore& store = *run.store;
+    const FilterRecord* host = store.filterRecord;
+    if (!host || !host->inData || !host->outData || (host->haveMask && !host->maskData)) return false;
+    run.bytesPerPixel = store.planes;
+    run.source = static_cast<const uint8_t*>(host->inData);
+    run.destination = static_cast<uint8_t*>(host->outData);
+    run.mask = host->haveMask ? static_cast<const uint8_t*>(host->maskData) : nullptr;
+    run.width = host->imageSize.h;
+    run.height = host->imageSize.v;
+    run.sourceStride = host->inRowBytes;
+    run.destinationStride = host->outRowBytes;
+    run.maskStride = host->maskRowBytes;
+    run.renderScale = store.renderScale;
+    return run.bytesPerPixel >= 3 && run.bytesPerPixel <= 4;
+}
+
+// Renders the detail view into the pane's display buffer: the final
+// render's bytes of the pane's window, or with Preview off the source's.
+// Returns 0, the watch's answer when input stopped it, or -1 when it cannot
+// render.
+int32_t RenderDetail(FilterRun& run, JPreview& pane, PreviewWatch& watch) {
+    const int32_t previewSwitch = run.parameters[Preview];
+    if (!TargetHostPicture(run)) return -1;
+    const PictureWindow window = {pane.detailX, pane.detailY, pane.detailWidth, pane.detailHeight};
+    if (window.width > pane.width || window.height > pane.height) return -1;
+    const int32_t paneStride = pane.width * run.bytesPerPixel;
+    if (previewSwitch == 0) {
+        if (window.x < 0 || window.y < 0 || window.x + window.width > run.width ||
+            window.y + window.height > run.height)
+            return -1;
+        for (int32_t row = 0; row < window.height; ++row)
+            std::memcpy(pane.display + int64_t(row) * paneStride,
+                        run.source + int64_t(window.y + row) * run.sourceStride + int64_t(window.x) * run.bytesPerPixel,
+                        size_t(window.width) * run.bytesPerPixel);
+        return 0;
+    }
+    // The parameters as the final render reads them from the record.
+    UnpackRecord(run);
+    LimitSliderParameters(run.parameters);
+    watch.stepTotal = run.height * run.passCount / kStripStepDivisor;
+    return RenderFinalWindow(run, window, pane.display, paneStride, kWatchEveryMs, WatchDialog, &watch);
+}
+
 void RequestPaneRender(JPreview& pane) { pane.renderRequest = 1; }
 
 void PostDialogPaint(JHost& host) {
@@ -179,18 +245,43 @@ int16_t RenderPreview(FilterRun& run) {
         ApplyPreviewResetRequest(store);
         PullAndPack(run);
         const bool unchanged = SameAsLastRendered(run);
-        if (unchanged && !paneOverwritten) {
+        const PaneView view = ViewOf(pane);
+        if (unchanged && !paneOverwritten && SameView(view, LastRenderedView)) {
             UndoStepFlag = 0;
             return noErr;
         }
         pane.renderStartTime = GetTickCount();
+        if (view.detail) {
+            LastStartedDetail = true;
+            PreviewWatch watch = {store.progressStrip, 0, 0};
+            int32_t stopped;
+            {
+                const FineTimer fineTimer;
+                stopped = RenderDetail(run, pane, watch);
+            }
+            if (stopped < 0) {
+                // Nothing to show at 100 %: back to the whole picture.
+                pane.detail = 0;
+                paneOverwritten = true;
+                continue;
+            }
+            if (stopped != 0) {
+                paneOverwritten = true;
+                continue;
+            }
+            StepStrip(watch, StripStepsFor(run, int64_t(run.passCount) * run.height));
+            LastRenderedView = view;
+            FinishPreview(run, pane, !unchanged);
+            return noErr;
+        }
         if (!TargetPane(run, pane)) return noErr;
         PrepareRender(run);
         PullAndPack(run);
 
         // The pane's picture comes in with its first render and stays: every
         // later render may keep what the one before computed.
-        if (pane.loaded) KeepPreviousRenderResults();
+        if (pane.loaded && !LastStartedDetail) KeepPreviousRenderResults();
+        LastStartedDetail = false;
         PreviewWatch watch = {store.progressStrip, run.height * run.passCount / kStripStepDivisor, 0};
         int32_t stopped;
         {
@@ -202,6 +293,7 @@ int16_t RenderPreview(FilterRun& run) {
             continue;
         }
         StepStrip(watch, StripStepsFor(run, int64_t(run.passCount) * run.height));
+        LastRenderedView = view;
         FinishPreview(run, pane, !unchanged);
         return noErr;
     }

@@ -371,6 +371,100 @@ TEST_F(DialogTest, DragEndsWithThePaneOfAReferenceRender) {
     EXPECT_EQ(differing, 0) << "of " << compared;
 }
 
+// The sample photo enlarged three times, larger than the pane at 100 % in
+// both directions, as the native build made it beside its render.
+std::string LargerPicture() { return std::string(TORQUEL_REFERENCE_DIR) + "/larger.png"; }
+
+// The picture window the detail view shows after a right click at pane
+// pixel (x, y): 600 x 600 centred on the picture pixel the pane pixel stands
+// for, kept inside the picture.
+struct Window {
+    int x, y, width, height;
+};
+Window DetailWindow(const Image& picture, int paneX, int paneY) {
+    const float scale = std::max(PreviewScale(picture.width, picture.height), 1.0f);
+    Window w{0, 0, std::min(600, picture.width), std::min(600, picture.height)};
+    w.x = std::max(0, std::min(int(float(paneX) * scale) - w.width / 2, picture.width - w.width));
+    w.y = std::max(0, std::min(int(float(paneY) * scale) - w.height / 2, picture.height - w.height));
+    return w;
+}
+
+// The pane in a screenshot against the window of the applied result; the
+// pane's frame covers its outer pixels.
+void ExpectPaneShowsWindow(const std::string& shotPath, const Image& result, const Window& w) {
+    const auto shot = Decode(shotPath);
+    ASSERT_TRUE(shot) << shotPath;
+    int differing = 0, compared = 0;
+    for (int y = 4; y < w.height - 4; ++y)
+        for (int x = 4; x < w.width - 4; ++x, ++compared)
+            differing += std::memcmp(shot->At(kPaneLeft + x, kPaneTop + y), result.At(w.x + x, w.y + y), 3) != 0;
+    EXPECT_EQ(differing, 0) << "of " << compared << " pixels of " << shotPath << " differ from the result's window at "
+                            << w.x << "," << w.y;
+}
+
+// A right click shows the picture at 100 %: the pane holds exactly the bytes
+// of `torquel render`'s result there, and of the result Apply writes, in the
+// middle, at a corner, after a pan and after a slider change; a right click
+// again returns to the whole picture.
+// Each run returns to the whole picture before Apply, so that the final
+// render computes everything afresh.
+TEST_F(DialogTest, DetailViewShowsTheFinalRendersPixels) {
+    const auto larger = Decode(LargerPicture());
+    ASSERT_TRUE(larger) << LargerPicture() << " is missing: the native build makes it";
+    const Image& picture = *larger;
+    ASSERT_GT(picture.width, 1200);
+    const auto rendered = Decode(std::string(TORQUEL_REFERENCE_DIR) + "/larger_torsion_field.png");
+    ASSERT_TRUE(rendered);
+    const std::string rightClickMiddle = "right-click 305 217\nwait-render\n";
+    {
+        PutValue("Last Used", LastUsed(kTorsionField));
+        const HostRun run = Dialog(LargerPicture(),
+                                   "wait-ready\n" + rightClickMiddle + "screenshot " + Work("detail-middle.png") +
+                                       "\n" + rightClickMiddle + "right-click 8 20\nwait-render\nscreenshot " +
+                                       Work("detail-corner.png") + "\nright-click 8 20\nwait-render\nscreenshot " +
+                                       Work("detail-back.png") + "\nclick " + kApply + "\n");
+        ASSERT_EQ(run.status, 0u) << run.output;
+        EXPECT_GE(run.Renders(), 5) << run.output;
+        ExpectPaneShowsWindow(Work("detail-middle.png"), *rendered, DetailWindow(picture, 300, 200));
+        ExpectPaneShowsWindow(Work("detail-corner.png"), *rendered, {0, 0, 600, 600});
+        const auto result = Decode(Work("out.png"));
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->pixels == rendered->pixels) << "Apply wrote another render";
+
+        const int32_t values[kParameterCount] = {2, 30, 50, 25, 25, 60, 65, 65, 0, 100};
+        const Image reference = ReferencePane(picture, values);
+        const auto back = Decode(Work("detail-back.png"));
+        ASSERT_TRUE(back);
+        int differing = 0;
+        for (int y = 4; y < reference.height - 4; ++y)
+            for (int x = 4; x < reference.width - 4; ++x)
+                differing += std::memcmp(back->At(kPaneLeft + x, kPaneTop + y), reference.At(x, y), 3) != 0;
+        EXPECT_EQ(differing, 0) << "the whole picture again";
+    }
+    {
+        // Through a graded selection: a left drag pans by the pointer's
+        // travel, then Mix changes.
+        PutValue("Last Used", LastUsed(kTorsionField));
+        const std::string reference = std::string(TORQUEL_REFERENCE_DIR) + "/";
+        const auto masked = Decode(reference + "larger_masked.png");
+        ASSERT_TRUE(masked);
+        const HostRun run =
+            Dialog(LargerPicture(),
+                   "wait-ready\n" + rightClickMiddle + "drag 305 217 205 187 6\nwait-render\n" + Drag(Mix, 100, 70) +
+                       "\nwait-render\nexpect-value Mix 70\nscreenshot " + Work("detail-changed.png") + "\n" +
+                       rightClickMiddle + "click " + kApply + "\n",
+                   "", {"--mask", reference + "larger_mask.png"});
+        ASSERT_EQ(run.status, 0u) << run.output;
+        Window panned = DetailWindow(picture, 300, 200);
+        panned.x += 100;
+        panned.y = std::min(panned.y + 30, picture.height - 600);
+        ExpectPaneShowsWindow(Work("detail-changed.png"), *masked, panned);
+        const auto result = Decode(Work("out.png"));
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->pixels == masked->pixels) << "Apply wrote another render";
+    }
+}
+
 // The preview's speed through the real dialog: each slider is dragged 20
 // steps, one value a step, and every step's render is waited for, on a
 // picture of the pane's size and on a 12-megapixel one (shrunk into the

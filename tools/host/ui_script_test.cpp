@@ -25,12 +25,16 @@ TEST(UiScript, ParsesEveryAction) {
         "expect-value Line Width 40\n"
         "sleep 0\n"
         "wait-render\r\n"
-        "type \">My Look  \"\n";
+        "type \">My Look  \"\n"
+        "right-click 300 310\n";
     std::vector<UiAction> actions;
     std::string error;
     ASSERT_TRUE(ParseUiScript(script, HostDialect(), actions, error)) << error;
-    ASSERT_EQ(actions.size(), 16u);
+    ASSERT_EQ(actions.size(), 17u);
     EXPECT_EQ(actions[15].text, ">My Look  ");
+    EXPECT_EQ(actions[16].verb, UiVerb::Click);
+    EXPECT_TRUE(actions[16].right);
+    EXPECT_EQ(actions[16].numbers, (std::vector<int32_t>{300, 310}));
 
     EXPECT_EQ(actions[0].verb, UiVerb::WaitReady);
     EXPECT_EQ(actions[0].line, 3);
@@ -65,6 +69,8 @@ TEST(UiScript, BadLinesNameTheirLineAndFault) {
         {"move 1 2 3", "line 2: unexpected '3' after 'move'"},
         {"click 1 2 left", "line 2: expected 'right' or nothing, not 'left'"},
         {"double-click 1 2 right", "line 2: unexpected 'right' after 'double-click'"},
+        {"right-click 1 2 right", "line 2: unexpected 'right' after 'right-click'"},
+        {"right-click 1", "line 2: 'right-click' takes X Y"},
         {"drag 1 2 3 4 0", "line 2: bad number '0' (drag takes STEPS from 1 to 1000)"},
         {"drag 1 2 3", "line 2: 'drag' takes X1 Y1 X2 Y2 [STEPS]"},
         {"sleep 1.5", "line 2: bad number '1.5' (sleep takes MS)"},

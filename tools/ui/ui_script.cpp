@@ -20,6 +20,7 @@ enum class Form {
     Ms,             // MS
     Point,          // X Y
     PointButton,    // X Y [right]
+    RightPoint,     // X Y, the right button
     Drag,           // X1 Y1 X2 Y2 [STEPS]
     Size,           // W H
     Key,            // NAME
@@ -43,6 +44,7 @@ const VerbSyntax kVerbs[] = {
     {"wait-ready", UiVerb::WaitReady, Form::OptionalMs, "[MS]"},
     {"sleep", UiVerb::Sleep, Form::Ms, "MS"},
     {"click", UiVerb::Click, Form::PointButton, "X Y [right]"},
+    {"right-click", UiVerb::Click, Form::RightPoint, "X Y"},
     {"key", UiVerb::Key, Form::Key, "one key name"},
     {"type", UiVerb::Type, Form::TypedText, "TEXT"},
     {"choose-preset", UiVerb::ChoosePreset, Form::Text, "a list entry"},
@@ -185,6 +187,10 @@ bool ParseLine(const std::string& rawLine, int line, const UiDialect& dialect, s
             break;
         case Form::Size:
             if (!p.Numbers(0, 2, 1, kLargestCoordinate) || !p.NoMore(2)) return false;
+            break;
+        case Form::RightPoint:
+            if (!p.Numbers(0, 2, 0, kLargestCoordinate) || !p.NoMore(2)) return false;
+            action.right = true;
             break;
         case Form::PointButton:
             if (!p.Numbers(0, 2, 0, kLargestCoordinate)) return false;

@@ -5,7 +5,8 @@
 // of the line, so texts with blanks need no quoting.
 //
 // Both drivers:
-//   wait-ready [MS] | sleep MS | click X Y [right] | key NAME | type TEXT
+//   wait-ready [MS] | sleep MS | click X Y [right] | right-click X Y
+//   key NAME | type TEXT
 //   choose-preset TEXT | screenshot FILE.png
 //   expect-selected TEXT | expect-entry TEXT | expect-no-entry TEXT
 //   expect-entries N | expect-list TEXT | TEXT | ... | expect-message TEXT
