@@ -423,7 +423,7 @@ TEST_F(DialogTest, DetailViewShowsTheFinalRendersPixels) {
                                        "\n" + rightClickMiddle + "right-click 8 20\nwait-render\nscreenshot " +
                                        Work("detail-corner.png") + "\nright-click 8 20\nwait-render\nscreenshot " +
                                        Work("detail-back.png") + "\nclick " + kApply + "\n");
-        ASSERT_EQ(run.status, 0u) << run.output;
+        ASSERT_TRUE(Applied(run)) << run.output;
         EXPECT_GE(run.Renders(), 5) << run.output;
         ExpectPaneShowsWindow(Work("detail-middle.png"), *rendered, DetailWindow(picture, 300, 200));
         ExpectPaneShowsWindow(Work("detail-corner.png"), *rendered, {0, 0, 600, 600});
@@ -454,7 +454,7 @@ TEST_F(DialogTest, DetailViewShowsTheFinalRendersPixels) {
                        "\nwait-render\nexpect-value Mix 70\nscreenshot " + Work("detail-changed.png") + "\n" +
                        rightClickMiddle + "click " + kApply + "\n",
                    "", {"--mask", reference + "larger_mask.png"});
-        ASSERT_EQ(run.status, 0u) << run.output;
+        ASSERT_TRUE(Applied(run)) << run.output;
         Window panned = DetailWindow(picture, 300, 200);
         panned.x += 100;
         panned.y = std::min(panned.y + 30, picture.height - 600);
