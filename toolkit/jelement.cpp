@@ -15,7 +15,7 @@ void JElement::ShowHint(int part) {
         TileBackground(*context, backBuffer, line);
         SetTextColor(backBuffer, HintTextColour());
         const TextSpan text = HintPart(hintText, part);
-        if (text.length > 0) TextOutA(backBuffer, line.left, line.top, text.start, text.length);
+        DrawElementText(backBuffer, line.left, line.top, text.start, text.length);
     }
     Present(*context, context->currentDC, line);
     hintState = part;
