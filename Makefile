@@ -74,6 +74,7 @@ test-windows:
 # ../shared/x86-lane into $(BUILD)/x86-lane).
 test-x86: deps
 	$(MAKE) all
+	cmake --build $(WIN64) --target torquel-setup setup_dialog_test -j $(JOBS)
 	tools/test-x86 $(BUILD)
 
 demo: deps

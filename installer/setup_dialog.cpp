@@ -284,7 +284,7 @@ void Paint(SetupDialog& d) {
     if (d.installed && dc) d.slots[kLink]->Draw(dc);
     if (!d.installed && dc) {
         SetBkMode(dc, TRANSPARENT);
-        TextOutA(dc, 20, d.height - 60 - 26 + 4, kPrompt, int(std::strlen(kPrompt)));
+        DrawElementText(dc, 20, d.height - 60 - 26 + 4, kPrompt, int(std::strlen(kPrompt)));
     }
     d.host->PaintEnd();
 }

@@ -19,17 +19,14 @@ bool JAncor::IsOnLink(int x, int y) const {
 }
 
 void JAncor::Draw(HDC dc) {
-    HGDIOBJ previous = SelectObject(dc, LinkFont());
     SetTextColor(dc, visited ? RGB(128, 0, 128) : RGB(0, 0, 255));
-    const int length = int(std::strlen(linkText));
-    TextOutA(dc, left, top, linkText, length);
+    SIZE extent = {-1, -1};
+    DrawLinkText(dc, left, top, linkText, int(std::strlen(linkText)), &extent);
     SetTextColor(dc, RGB(0, 0, 0));
-    SIZE extent = {};
-    if (GetTextExtentPoint32A(dc, linkText, length, &extent)) {
+    if (extent.cx >= 0) {
         right = left + extent.cx;
         bottom = top + extent.cy;
     }
-    if (previous) SelectObject(dc, previous);
 }
 
 int32_t JAncor::HandleMouse(HWND window, UINT message, WPARAM, LPARAM lParam) {

@@ -10,6 +10,11 @@ HFONT plainFont = nullptr;
 HFONT linkFont = nullptr;
 HCURSOR linkCursor = nullptr;
 COLORREF hintTextColour = RGB(0, 0, 0);
+// Whether the last DC prepared for the elements took the toolkit's font.
+bool fontSelected = false;
+
+HFONT SystemFontMaker(const LOGFONTA& description) { return CreateFontIndirectA(&description); }
+ToolkitFontMaker fontMaker = SystemFontMaker;
 
 HFONT CreateToolkitFont(bool underline, int height = 13) {
     LOGFONTA description;
@@ -17,7 +22,15 @@ HFONT CreateToolkitFont(bool underline, int height = 13) {
     description.lfHeight = height;
     description.lfUnderline = underline ? 1 : 0;
     std::strcpy(description.lfFaceName, "Name");
-    return CreateFontIndirectA(&description);
+    return fontMaker(description);
+}
+
+// Puts font into dc; whether the DC now holds it. A font GDI could not
+// realise is refused by SelectObject and the DC keeps what it had.
+bool SelectFont(HDC dc, HFONT font) {
+    if (!dc || !font) return false;
+    SelectObject(dc, font);
+    return GetCurrentObject(dc, OBJ_FONT) == font;
 }
 
 }  // namespace
@@ -38,6 +51,17 @@ void CreateToolkitFonts() {
     if (!linkFont) linkFont = CreateToolkitFont(true);
 }
 
+void SetToolkitFontMaker(ToolkitFontMaker maker) { fontMaker = maker ? maker : SystemFontMaker; }
+
+void DeleteToolkitFonts() {
+    HFONT* fonts[] = {&plainFont, &linkFont};
+    for (HFONT* font : fonts) {
+        if (*font) DeleteObject(*font);
+        *font = nullptr;
+    }
+    fontSelected = false;
+}
+
 void ReplacePlainFont(int height) {
     HFONT replaced = plainFont;
     plainFont = CreateToolkitFont(false, height);
@@ -55,8 +79,28 @@ void SetHintTextColour(COLORREF colour) { hintTextColour = colour; }
 
 void PrepareElementDC(HDC dc) {
     if (!dc) return;
-    if (plainFont) SelectObject(dc, plainFont);
+    fontSelected = SelectFont(dc, plainFont);
     SetBkMode(dc, TRANSPARENT);
+}
+
+bool TextDrawable(HDC dc) { return dc && fontSelected; }
+
+void DrawElementText(HDC dc, int x, int y, const char* text, int length) {
+    if (TextDrawable(dc) && text && length > 0) TextOutA(dc, x, y, text, length);
+}
+
+bool ElementTextExtent(HDC dc, const char* text, int length, SIZE* extent) {
+    return TextDrawable(dc) && text && GetTextExtentPoint32A(dc, text, length, extent);
+}
+
+void DrawLinkText(HDC dc, int x, int y, const char* text, int length, SIZE* extent) {
+    if (!TextDrawable(dc)) return;
+    HGDIOBJ previous = GetCurrentObject(dc, OBJ_FONT);
+    if (!SelectFont(dc, linkFont)) return;
+    DrawElementText(dc, x, y, text, length);
+    SIZE size = {};
+    if (extent && GetTextExtentPoint32A(dc, text, length, &size)) *extent = size;
+    SelectObject(dc, previous);
 }
 
 void Present(const JContext& context, HDC target, const RECT& rect) {

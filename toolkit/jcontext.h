@@ -48,6 +48,12 @@ bool RegisterElement(JContext& context, JElement* element);
 HFONT PlainFont();
 HFONT LinkFont();
 void CreateToolkitFonts();
+// What makes the toolkit's fonts; null restores CreateFontIndirectA. Tests
+// give one that fails, as a system without usable fonts does.
+using ToolkitFontMaker = HFONT (*)(const LOGFONTA& description);
+void SetToolkitFontMaker(ToolkitFontMaker maker);
+// Frees both fonts; the next host's setup makes them again.
+void DeleteToolkitFonts();
 // Deletes the plain font and makes a new one of the same face, not
 // underlined, of the given height (the installer's look after installing).
 void ReplacePlainFont(int height);
@@ -62,6 +68,19 @@ void SetHintTextColour(COLORREF colour);
 // Selects the plain font and transparent text background into a DC handed
 // to elements.
 void PrepareElementDC(HDC dc);
+
+// Text is drawn only while the toolkit's font is in use: where it could not
+// be made, or the last DC prepared for the elements refused it, the
+// elements draw everything else (pictures, grooves, thumbs, the pane) and
+// leave their texts out. Asking GDI to draw text without a realised font is
+// what a system without fonts cannot be trusted with.
+bool TextDrawable(HDC dc);
+void DrawElementText(HDC dc, int x, int y, const char* text, int length);
+// False, with extent untouched, where no text can be drawn.
+bool ElementTextExtent(HDC dc, const char* text, int length, SIZE* extent);
+// Text in the underlined link font; extent (when given) receives its size,
+// or stays untouched where it is not drawn.
+void DrawLinkText(HDC dc, int x, int y, const char* text, int length, SIZE* extent);
 
 // Copies a rectangle of the back buffer to the same place on target.
 void Present(const JContext& context, HDC target, const RECT& rect);

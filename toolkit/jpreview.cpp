@@ -212,8 +212,8 @@ void JPreview::RunRenderer() {
 void JPreview::Draw(HDC dc) {
     if (failed) return;
     if (!loaded) {
-        TextOutA(dc, paneRect.left + 20, paneRect.top + 20, kTransferText,
-                 int(sizeof kTransferText - 1));
+        DrawElementText(dc, paneRect.left + 20, paneRect.top + 20, kTransferText,
+                        int(sizeof kTransferText - 1));
         TransferHostImage();
         RunRenderer();
         loaded = 1;
@@ -240,6 +240,6 @@ void JPreview::DrawMeter(HDC dc) {
     if (renderStartTime == 0 || meterBox.right == 0) return;
     FormatMeterText(meterText, sizeof meterText, GetTickCount() - renderStartTime);
     Rectangle(dc, meterBox.left, meterBox.top, meterBox.right, meterBox.bottom);
-    TextOutA(dc, meterBox.left + 2, meterBox.top + 1, meterText, int(std::strlen(meterText)));
+    DrawElementText(dc, meterBox.left + 2, meterBox.top + 1, meterText, int(std::strlen(meterText)));
     renderStartTime = 0;
 }

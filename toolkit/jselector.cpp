@@ -66,8 +66,8 @@ void JSelector::Draw(HDC dc) {
             SetPixelV(backBuffer, box.left + i, box.top + j,
                       strip->dc ? GetPixel(strip->dc, start + i, j) : RGB(0, 0, 0));
     Present(*context, dc, box);
-    TextOutA(dc, box.left + captionOffset.dx, box.top - captionOffset.dy, caption,
-             int(std::strlen(caption)));
+    DrawElementText(dc, box.left + captionOffset.dx, box.top - captionOffset.dy, caption,
+                    int(std::strlen(caption)));
 }
 
 int32_t JSelector::HandleMouse(HWND window, UINT message, WPARAM, LPARAM lParam) {

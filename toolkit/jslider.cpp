@@ -91,7 +91,7 @@ int JSlider::WidestValueText(HDC dc) const {
         char text[16];
         FormatSliderValue(text, sizeof text, shown, digits);
         SIZE extent = {};
-        if (GetTextExtentPoint32A(dc, text, int(std::strlen(text)), &extent))
+        if (ElementTextExtent(dc, text, int(std::strlen(text)), &extent))
             widest = std::max<int>(widest, extent.cx + 1);
     }
     return widest;
@@ -120,15 +120,15 @@ void JSlider::Draw(HDC dc) {
     char text[16];
     shownValue = ShownValue();
     ValueText(text, sizeof text);
-    TextOutA(backBuffer, valueBox.left, top - valueOffset.dy, text, int(std::strlen(text)));
+    DrawElementText(backBuffer, valueBox.left, top - valueOffset.dy, text, int(std::strlen(text)));
 
     if (thumb)
         thumb->DrawKeyed(backBuffer, left + valueX - ThumbHalfWidth(),
                          top + valueY - ThumbHalfHeight(), 0, 0);
     Present(*context, dc, redrawBox);
     Present(*context, dc, valueBox);
-    TextOutA(dc, left + captionOffset.dx, top - captionOffset.dy, caption,
-             int(std::strlen(caption)));
+    DrawElementText(dc, left + captionOffset.dx, top - captionOffset.dy, caption,
+                    int(std::strlen(caption)));
 }
 
 int32_t JSlider::HandleMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

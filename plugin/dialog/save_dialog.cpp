@@ -198,7 +198,7 @@ INT_PTR CALLBACK SaveDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
             if (!s.host) return FALSE;
             HDC dc = s.host->PaintBegin();
             s.host->PaintElements();
-            if (dc) TextOutA(dc, s.box.x + 30, s.box.y - 20, kPrompt, int(sizeof kPrompt - 1));
+            DrawElementText(dc, s.box.x + 30, s.box.y - 20, kPrompt, int(sizeof kPrompt - 1));
             s.host->PaintEnd();
             return FALSE;
         }
