@@ -104,6 +104,10 @@ int main(int argc, char** argv) {
         names.push_back(name);
     }
 
+    // A palette picture.
+    crop.gifsave(At("palette.gif").c_str());
+    names.push_back("palette.gif");
+
     for (const std::string& name : names) {
         if (!Describe(name)) return 1;
     }

@@ -79,7 +79,7 @@ TEST_F(CrossPlatformFiles, PicturesDecodeAsInTheLinuxBuild) {
     for (const char* name : {"tagged-photo.png", "tagged.png", "tagged.jpg", "orientation-1.jpg",
                              "orientation-2.jpg", "orientation-3.jpg", "orientation-4.jpg", "orientation-5.jpg",
                              "orientation-6.jpg", "orientation-7.jpg", "orientation-8.jpg", "orientation-6.tif",
-                             "rgb16.png", "rgba16.png"}) {
+                             "rgb16.png", "rgba16.png", "palette.gif"}) {
         SCOPED_TRACE(name);
         const Decoded native = ReadDecoded(Fixture(std::string(name) + ".decoded"));
         ASSERT_GT(native.width, 0);
@@ -103,13 +103,14 @@ TEST_F(CrossPlatformFiles, TaggedPhotoRendersAsInTheLinuxBuildAndKeepsItsProfile
     const std::string expected(reinterpret_cast<const char*>(reference), size_t(w) * h * c);
     stbi_image_free(reference);
 
-    for (const char* output : {"out.png", "out.tif", "out.jpg"}) {
+    for (const char* output : {"out.png", "out.tif", "out.jpg", "out.bmp"}) {
         SCOPED_TRACE(output);
         std::string err;
         ASSERT_EQ(Render({Fixture("tagged-photo.png"), Path(output), "--preset", "Torsion Field"}, &err), 0) << err;
         Image written;
         ASSERT_TRUE(LoadPicture(Path(output), written, err)) << err;
-        EXPECT_EQ(PictureProfile(written), profile);
+        // BMP files hold no profile.
+        EXPECT_TRUE(PictureProfile(written) == (std::string(output) == "out.bmp" ? "" : profile));
         ASSERT_EQ(written.width, w);
         if (std::string(output) != "out.jpg") EXPECT_TRUE(Pixels(written) == expected);
     }

@@ -294,20 +294,24 @@ bool Decode(const std::string& path, const char* what, Planes planes, Image& out
     }
 
     // The rows as the decoder gives them, or through the converter to 8-bit
-    // BGR(A) when their layout is not one taken as it comes.
+    // BGRA, the one target every converter knows (Wine's has no way from a
+    // palette to BGR), when their layout is not one taken as it comes.
     Layout layout{};
     IWICBitmapSource* source = frame.get();
     Com<IWICFormatConverter> converter;
     if (!KnownLayout(format, layout)) {
-        const bool alpha = HasAlpha(factory.get(), frame.get(), format);
-        const WICPixelFormatGUID target = alpha ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
         if (FAILED(hr = factory->CreateFormatConverter(converter.out())) ||
-            FAILED(hr = converter->Initialize(frame.get(), target, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                              WICBitmapPaletteTypeCustom))) {
-            error = "cannot decode '" + path + "': " + Reason(hr == E_FAIL ? WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT : hr);
+            FAILED(hr = converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
+                                              nullptr, 0.0, WICBitmapPaletteTypeCustom))) {
+            error = "cannot decode '" + path + "': " +
+                    Reason(hr == E_FAIL || hr == WINCODEC_ERR_UNSUPPORTEDOPERATION ? WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT
+                                                                                    : hr);
             return false;
         }
-        KnownLayout(target, layout);
+        // The fourth byte is alpha only where the picture has it.
+        KnownLayout(HasAlpha(factory.get(), frame.get(), format) ? GUID_WICPixelFormat32bppBGRA
+                                                                  : GUID_WICPixelFormat32bppBGR,
+                    layout);
         source = converter.get();
     }
     const bool grey = layout.red == layout.blue && layout.samples < 3;
