@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 #include <vips/vips8>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,22 @@ std::string ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// True when every chunk of a PNG file has the right CRC: libvips's reader
+// does not check those of ancillary chunks, other readers drop such chunks.
+bool PngChunksIntact(const std::string& png) {
+    size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const auto* p = reinterpret_cast<const Bytef*>(png.data() + at);
+        const uint32_t length = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+        if (length > png.size() - at - 12) return false;
+        const Bytef* stored = p + 8 + length;
+        const uint32_t crc = uint32_t(stored[0]) << 24 | uint32_t(stored[1]) << 16 | uint32_t(stored[2]) << 8 | stored[3];
+        if (crc32(0, p + 4, length + 4) != crc) return false;
+        at += length + 12;
+    }
+    return at == png.size();
 }
 
 std::string ProfileOf(const VImage& image) {
@@ -85,6 +102,9 @@ TEST_F(EmbeddedProfile, StoredProfileIsWhatReadersFind) {
             std::string file = ReadFile(Path(name));
             ASSERT_TRUE(EmbedIccProfile(file, *profile));
             WriteFile(Path(name), file);
+            if (std::string(name) == "plain.png") {
+                EXPECT_TRUE(PngChunksIntact(file));
+            }
             const VImage back = VImage::new_from_file(Path(name).c_str());
             EXPECT_TRUE(ProfileOf(back) == *profile);
             EXPECT_TRUE(PixelsOf(back) == pixels);
