@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "cli/atomic_file.h"
@@ -93,6 +94,13 @@ bool ReadWholeFile(const std::string& path, const char* what, std::string& bytes
         const int code = file ? EISDIR : errno;
         if (file) std::fclose(file);
         error = "cannot open " + std::string(what) + " '" + path + "': " + std::strerror(code);
+        return false;
+    }
+    // The imaging component reads from memory with 32-bit sizes.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeHigh != 0) {
+        std::fclose(file);
+        error = "'" + path + "' is too large a file to decode";
         return false;
     }
     char buffer[1 << 16];
@@ -526,11 +534,21 @@ bool LoadPicture(const std::string& path, Image& image, std::string& error, cons
         error = "converting to sRGB is not available with the Windows Imaging Component";
         return false;
     }
-    return Decode(path, "image", Planes::Picture, image, error);
+    try {
+        return Decode(path, "image", Planes::Picture, image, error);
+    } catch (const std::bad_alloc&) {
+        error = "cannot decode '" + path + "': not enough memory";
+        return false;
+    }
 }
 
 bool LoadMask(const std::string& path, Image& mask, std::string& error) {
-    return Decode(path, "mask", Planes::Mask, mask, error);
+    try {
+        return Decode(path, "mask", Planes::Mask, mask, error);
+    } catch (const std::bad_alloc&) {
+        error = "cannot decode '" + path + "': not enough memory";
+        return false;
+    }
 }
 
 bool CanWriteExtension(const std::string& extension) {
@@ -548,7 +566,13 @@ bool SavePicture(const std::string& path, const Image& image, const SaveOptions&
         return false;
     }
     std::string encoded, reason;
-    if (!Encode(*writer, image, options, encoded, reason)) {
+    bool done = false;
+    try {
+        done = Encode(*writer, image, options, encoded, reason);
+    } catch (const std::bad_alloc&) {
+        reason = "not enough memory";
+    }
+    if (!done) {
         error = "cannot write '" + path + "': " + reason;
         return false;
     }
