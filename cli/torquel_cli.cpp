@@ -230,8 +230,8 @@ int RunRender(const RenderCommand& command, std::ostream& err, bool showProgress
     if (!ChooseValues(command, values, error, failure)) return Fail(err, error, failure);
 
     if (command.toSrgb && !CanConvertToSrgb()) {
-        return Fail(err, std::string("--to-srgb is not available with ") + ImageLibraryName() +
-                             ": this build renders a picture's values as stored");
+        return Fail(err, std::string("--to-srgb is not available in this build (") + ImageLibraryName() +
+                             "): it renders a picture's values as stored");
     }
 
     const bool batch = !command.outputFolder.empty();
