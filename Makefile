@@ -10,16 +10,24 @@ WIN64 := $(BUILD)/win64
 WIN32 := $(BUILD)/win32
 export WINEPREFIX := $(abspath $(WIN64))/wineprefix
 
-.PHONY: all deps native win64 win32 test test-native test-windows test-x86 demo clean
+.PHONY: all deps native win64 win32 setup64 test test-native test-windows test-x86 demo deb clean
 
-# win64 before win32: the x86 setup program carries the x86-64 module.
-all: native win64 win32
+# The x86-64 tree's setup program and the tests that run it: left out of
+# that tree's default build, since they need the x86 module.
+SETUP64_TARGETS := torquel-setup setup_win32_test setup_dialog_test
+
+# win64 before win32: the x86 setup program carries the x86-64 module; the
+# x86-64 setup program (a test build) carries the x86 module, so it comes
+# last (setup64).
+all: native win64 win32 setup64
 
 deps:
 	@tools/install-deps
 
+# The GIMP plug-in is part of the native build here: a missing libgimp is an
+# error that `make deps` mends, never a silently smaller test run.
 $(NATIVE)/CMakeCache.txt:
-	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release -DTORQUEL_GIMP=ON
 
 $(WIN64)/CMakeCache.txt: | native
 	cmake -S . -B $(WIN64) -DCMAKE_BUILD_TYPE=Release \
@@ -42,6 +50,9 @@ win64: $(WIN64)/CMakeCache.txt native
 win32: $(WIN32)/CMakeCache.txt native
 	cmake --build $(WIN32) -j $(JOBS)
 
+setup64: win32
+	cmake --build $(WIN64) --target $(SETUP64_TARGETS) -j $(JOBS)
+
 test: deps
 	$(MAKE) all
 	$(MAKE) test-native
@@ -54,7 +65,7 @@ test-native:
 # program prints its GoogleTest summary. The x86-64 setup program is rebuilt
 # first: its payload takes the x86 module, which the win32 build made after it.
 test-windows:
-	cmake --build $(WIN64) --target torquel-setup setup_win32_test -j $(JOBS)
+	cmake --build $(WIN64) --target $(SETUP64_TARGETS) -j $(JOBS)
 	tools/with-display tools/run-windows-tests $(WIN64)
 
 # The x86 build's programs executed: torquel.exe, Torquel.8bf through the x86
@@ -76,6 +87,7 @@ BENCH_SIZES ?= 2mp,dialog
 bench: $(NATIVE)/CMakeCache.txt
 	cmake --build $(NATIVE) --target torquel_bench -j $(JOBS)
 	$(NATIVE)/tools/bench/torquel_bench --sizes=$(BENCH_SIZES)
+	$(NATIVE)/tools/bench/torquel_bench --drag
 
 # torquel render as a whole (decode, render, encode) for a 12-megapixel JPEG
 # and PNG, and a batch of 20 2-megapixel JPEGs, next to the engine's render
@@ -121,6 +133,13 @@ gallery: deps $(WIN64)/CMakeCache.txt
 	tools/with-display tools/wine-run $(WIN64)/tools/gallery/torquel-gallery.exe \
 	  Z:$(abspath samples/chelsea.png) Z:$(abspath out/gallery)
 
+# The GIMP plug-in for the current user, in the folder GIMP 2.10 reads
+# ($GIMP2_DIRECTORY, else ~/.config/GIMP/2.10): plug-ins/plug-in-torquel/.
+.PHONY: install-gimp
+install-gimp: $(NATIVE)/CMakeCache.txt
+	cmake --build $(NATIVE) --target plug-in-torquel -j $(JOBS)
+	tools/install-gimp-plugin $(NATIVE)/plugin-gimp/plug-in-torquel
+
 # The command-line renderer and its manual page:
 #   make install PREFIX=/usr/local DESTDIR=/tmp/stage
 PREFIX ?= /usr/local
@@ -128,10 +147,20 @@ PREFIX ?= /usr/local
 install: native
 	DESTDIR=$(DESTDIR) cmake --install $(NATIVE) --prefix $(PREFIX)
 
+# The Debian package of torquel (with the GIMP plug-in when the build has
+# it), checked by lintian: $(NATIVE)/package/torquel_VERSION_ARCH.deb.
+#   apt install ./build/linux/package/torquel_*.deb
+deb: deps native
+	rm -f $(NATIVE)/package/torquel_*.deb
+	cd $(NATIVE) && cpack -G DEB
+	lintian --fail-on error $(NATIVE)/package/torquel_*.deb
+
 # The native tree under AddressSanitizer and UndefinedBehaviorSanitizer,
 # every native test; then the thread pool and the fast engine's test under
 # ThreadSanitizer. Any report fails the run. The check of the built Windows
-# modules reads the Windows builds' files and stays with `make test`.
+# modules reads the Windows builds' files, the package is made from the
+# plain build, and the GIMP plug-in runs inside GIMP, whose own libraries
+# the leak checker would report: all three stay with `make test`.
 CHECK := $(BUILD)/check
 TSAN := $(BUILD)/tsan
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
@@ -159,7 +188,7 @@ check: deps
 
 check-asan: $(CHECK)/CMakeCache.txt
 	cmake --build $(CHECK) -j $(JOBS)
-	cd $(CHECK) && ctest --output-on-failure -j $(JOBS) -E 'ModuleCheck|ModulePair'
+	cd $(CHECK) && ctest --output-on-failure -j $(JOBS) -E 'ModuleCheck|ModulePair|Package|GimpPlugin'
 
 check-tsan: $(TSAN)/CMakeCache.txt
 	cmake --build $(TSAN) --target fast_engine_test -j $(JOBS)

@@ -3,9 +3,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "settings/suggest.h"
+#include "cli/usage.h"
+
 namespace {
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+bool IsVersion(const std::string& arg) { return arg == "--version" || arg == "-V"; }
+
+// "unknown option '--prest'; did you mean '--preset'?"
+std::string UnknownOption(const std::string& arg, std::vector<std::string> known) {
+    for (const std::string& name : GeneralOptionNames()) known.push_back(name);
+    return "unknown option '" + arg + "'" + DidYouMean(arg.substr(0, arg.find('=')), known, "");
+}
 
 // Matches "--name value" and "--name=value"; advances `i` past what it used.
 // Returns 0 for no match, 1 for a value, -1 for a missing value.
@@ -67,7 +77,7 @@ bool ParseRender(int argc, const char* const* argv, RenderCommand& render, std::
             }
         }
         if (taken == 0) {
-            error = "unknown option '" + arg + "'";
+            error = UnknownOption(arg, RenderOptionNames());
             return false;
         }
         if (taken < 0) {
@@ -136,6 +146,28 @@ bool ParseRender(int argc, const char* const* argv, RenderCommand& render, std::
     return true;
 }
 
+// --complete WHAT [--reg FILE], for the shell's completion script.
+bool ParseComplete(int argc, const char* const* argv, Command& command, std::string& error) {
+    command.kind = CommandKind::Complete;
+    const std::string what = argc > 2 ? argv[2] : "";
+    if (what == "commands") command.completion = CompletionList::Commands;
+    else if (what == "options") command.completion = CompletionList::Options;
+    else if (what == "presets") command.completion = CompletionList::Presets;
+    else if (what == "parameters") command.completion = CompletionList::Parameters;
+    else {
+        error = "--complete takes commands, options, presets or parameters";
+        return false;
+    }
+    if (argc == 3) return true;
+    int i = 3;
+    const int taken = TakeValue("--reg", argc, argv, i, command.presetsScript);
+    if (command.completion != CompletionList::Presets || taken <= 0 || i + 1 != argc) {
+        error = "--complete takes --reg FILE with presets only";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ParseCommandLine(int argc, const char* const* argv, Command& command, std::string& error) {
@@ -145,13 +177,21 @@ bool ParseCommandLine(int argc, const char* const* argv, Command& command, std::
         return false;
     }
     const std::string name = argv[1];
-    // Help anywhere wins, so "torquel render --help" shows the usage.
+    if (name == "--complete") return ParseComplete(argc, argv, command, error);
+    // Help anywhere wins, so "torquel render --help" shows the usage; then
+    // the version, anywhere too.
+    bool version = false;
     for (int i = 1; i < argc; ++i) {
         if (IsHelp(argv[i]) || (i == 1 && name == "help")) {
             command.kind = CommandKind::Help;
             return true;
         }
         if (std::strcmp(argv[i], "--") == 0) break;
+        version = version || IsVersion(argv[i]);
+    }
+    if (version) {
+        command.kind = CommandKind::Version;
+        return true;
     }
     if (name == "render") {
         command.kind = CommandKind::Render;
@@ -166,12 +206,18 @@ bool ParseCommandLine(int argc, const char* const* argv, Command& command, std::
             error = "--reg needs a value";
             return false;
         }
+        if (taken == 0 && argv[2][0] == '-' && argv[2][1] != 0) {
+            error = UnknownOption(argv[2], {"--reg"});
+            return false;
+        }
         if (taken == 0 || i + 1 != argc) {
             error = "presets takes no arguments but --reg FILE";
             return false;
         }
         return true;
     }
-    error = "unknown command '" + name + "'";
+    std::vector<std::string> known = CommandNames();
+    for (const std::string& option : GeneralOptionNames()) known.push_back(option);
+    error = "unknown command '" + name + "'" + DidYouMean(name, known, "");
     return false;
 }

@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
-enum class CommandKind { Help, Render, Presets };
+enum class CommandKind { Help, Version, Render, Presets, Complete };
+
+// What `torquel --complete WHAT [--reg FILE]` lists for the shell's
+// completion, one name a line.
+enum class CompletionList { Commands, Options, Presets, Parameters };
 
 struct RenderCommand {
     std::string input;                // the single input; empty in a batch
@@ -26,6 +30,8 @@ struct Command {
     CommandKind kind = CommandKind::Help;
     RenderCommand render;
     std::string presetsScript;  // presets --reg FILE: list that script's presets
+                                // (--complete presets --reg FILE: their names)
+    CompletionList completion = CompletionList::Commands;
 };
 
 // Fills `command` from argv[1..]; on a usage error returns false with a

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <vips/vips8>
 
-#include "cli/atomic_file.h"
+#include "settings/atomic_file.h"
 
 using vips::VError;
 using vips::VImage;

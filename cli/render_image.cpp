@@ -1,49 +1,16 @@
 #include "cli/render_image.h"
 
-#include <algorithm>
 #include <cstring>
 
-#include "settings/settings_record.h"
-#include "engine/render_driver.h"
-#include "engine/render_setup.h"
+#include "engine/picture_render.h"
 #include "host_interface/plugin_interface.h"
-#include "settings/preset_record.h"
-
-namespace {
-
-// The interface's callbacks carry no context, and one render runs at a time.
-const ProgressSink* ActiveProgress = nullptr;
-
-Boolean PI_CALLBACK NeverAbort() { return false; }
-
-void PI_CALLBACK ForwardProgress(int32_t done, int32_t total) {
-    if (ActiveProgress && *ActiveProgress) (*ActiveProgress)(done, total);
-}
-
-// Pairs the engine's work buffers with this render.
-struct WorkBuffers {
-    bool allocated;
-    explicit WorkBuffers(int64_t pixelCount) : allocated(AllocateWorkBuffers(pixelCount)) {}
-    ~WorkBuffers() { ReleaseWorkBuffers(); }
-};
-
-struct ProgressScope {
-    explicit ProgressScope(const ProgressSink& sink) { ActiveProgress = &sink; }
-    ~ProgressScope() { ActiveProgress = nullptr; }
-};
-
-}  // namespace
 
 int16_t RenderPicture(const Image& picture, const Image* mask,
                       const int32_t values[kParameterCount], Image& result,
                       const ProgressSink& progress, std::string& error) {
-    const int width = picture.width;
-    const int height = picture.height;
-    const int planes = picture.channels;
-
-    result.width = width;
-    result.height = height;
-    result.channels = planes;
+    result.width = picture.width;
+    result.height = picture.height;
+    result.channels = picture.channels;
     result.pixels.reset(static_cast<uint8_t*>(std::malloc(picture.ByteCount())));
     if (!result.pixels) {
         error = "not enough memory for the output picture";
@@ -52,70 +19,30 @@ int16_t RenderPicture(const Image& picture, const Image* mask,
     // Hosts hand the filter an output buffer that already holds the image.
     std::memcpy(result.pixels.get(), picture.pixels.get(), picture.ByteCount());
 
-    // What the host fills in, and what the filter's Start asks for: the whole
-    // image, planes 0..planes-1, the mask over the same rectangle.
-    const bool haveMask = mask != nullptr;
-    FilterRecord record{};
-    record.abortProc = NeverAbort;
-    record.progressProc = ForwardProgress;
-    record.imageSize.v = int16_t(height);
-    record.imageSize.h = int16_t(width);
-    record.planes = int16_t(planes);
-    if (planes == 4) {
-        record.filterCase = haveMask ? filterCaseEditableTransparencyWithSelection
-                                     : filterCaseEditableTransparencyNoSelection;
-    } else {
-        record.filterCase = haveMask ? filterCaseFlatImageWithSelection : filterCaseFlatImageNoSelection;
-    }
-    record.haveMask = haveMask ? 1 : 0;
-    const Rect whole{0, 0, int16_t(height), int16_t(width)};
-    record.inRect = whole;
-    record.outRect = whole;
-    if (haveMask) record.maskRect = whole;
-    record.inLoPlane = record.outLoPlane = 0;
-    record.inHiPlane = record.outHiPlane = int16_t(planes - 1);
-    record.inData = picture.pixels.get();
-    record.inRowBytes = int32_t(picture.RowBytes());
-    record.outData = result.pixels.get();
-    record.outRowBytes = int32_t(result.RowBytes());
-    if (haveMask) {
-        record.maskData = mask->pixels.get();
-        record.maskRowBytes = int32_t(mask->RowBytes());
+    PicturePixels pixels;
+    pixels.width = picture.width;
+    pixels.height = picture.height;
+    pixels.planes = picture.channels;
+    pixels.source = picture.pixels.get();
+    pixels.sourceRowBytes = int32_t(picture.RowBytes());
+    pixels.destination = result.pixels.get();
+    pixels.destinationRowBytes = int32_t(result.RowBytes());
+    if (mask) {
+        pixels.mask = mask->pixels.get();
+        pixels.maskRowBytes = int32_t(mask->RowBytes());
     }
 
-    WorkBuffers buffers(int64_t(width) * height);
-    if (!buffers.allocated) {
-        result.pixels.reset();
-        error = "not enough memory for the render's work buffers";
-        return memFullErr;
-    }
-
-    // The store as the filter's Continue builds it, holding the chosen
-    // settings as a sealed record.
-    SettingsStore store;
-    InitSettingsStore(store, &record, kSettingsSubkey);
-    BuildRecord(store.record, values, /*userFlag=*/false);
-    store.planes = planes;
-    store.renderScale = PreviewScale(width, height);
-
-    FilterRun run;
-    run.store = &store;
-    store.run = &run;
-    run.passCount = kRenderPassCount;
-
-    // The engine as a freshly loaded module holds it, whose first Continue
-    // advances the counter from 0: nothing of an earlier render in this
-    // process is reused.
-    ResetEngineState();
-    InvocationCounter = 1;
-    CurrentJHost = nullptr;
-
-    const ProgressScope scope(progress);
-    const int16_t status = RenderEffect(run);
-    store.run = nullptr;
+    const PictureProgress forward = [&progress](int32_t done, int32_t total) {
+        if (progress) progress(done, total);
+    };
+    const int16_t status = RenderPicturePixels(pixels, values, PictureRenderPath::Final, forward);
+    // A batch holds the next picture's pixels meanwhile; the buffers are made
+    // again for each render.
+    ReleasePictureRenderBuffers();
     if (status != noErr) {
         result.pixels.reset();
-        error = "the render stopped with code " + std::to_string(status);
+        error = status == memFullErr ? "not enough memory for the render's work buffers"
+                                     : "the render stopped with code " + std::to_string(status);
     }
     return status;
 }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "settings/suggest.h"
 #include "settings/builtin_presets.h"
 #include "settings/preset_names.h"
 
@@ -73,6 +74,18 @@ std::string BuiltinPresetNameList() {
     return list;
 }
 
+std::vector<std::string> BuiltinPresetDisplayNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < kBuiltinPresetCount; ++i) names.push_back(BuiltinPresetDisplayName(i));
+    return names;
+}
+
+std::vector<std::string> ParameterDisplayNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < kParameterCount; ++i) names.push_back(DisplayName(i));
+    return names;
+}
+
 std::string BuiltinPresetFileStem(int i) {
     std::string stem;
     for (char ch : BuiltinPresetDisplayName(i)) {
@@ -88,15 +101,12 @@ std::string BuiltinPresetFileStem(int i) {
 }
 
 bool CheckParameterValue(int index, int32_t value, std::string& error) {
+    if (ParameterValueAllowed(index, value)) return true;
     const ParameterInfo& p = kParameters[index];
     if (p.control == ControlKind::Toggle) {
-        // The toggles settle on even values only; odd ones exist only while
-        // the mouse button is held on them in the dialog.
-        if (value == 0 || value == 2) return true;
         error = std::string(DisplayName(index)) + " must be 0 or 2, not " + std::to_string(value);
         return false;
     }
-    if (value >= p.minimum && value <= p.maximum) return true;
     error = std::string(DisplayName(index)) + " must be between " + std::to_string(p.minimum) +
             " and " + std::to_string(p.maximum) + ", not " + std::to_string(value);
     return false;
@@ -119,8 +129,9 @@ bool ApplySetList(const std::string& list, int32_t values[kParameterCount], std:
         }
         const int index = FindParameter(name.c_str());
         if (index < 0) {
-            error = "unknown parameter '" + name + "'; parameters are ";
-            for (int i = 0; i < kParameterCount; ++i) error += std::string(i ? ", " : "") + DisplayName(i);
+            std::string list = "; parameters are ";
+            for (int i = 0; i < kParameterCount; ++i) list += std::string(i ? ", " : "") + DisplayName(i);
+            error = "unknown parameter '" + name + "'" + DidYouMean(name, ParameterDisplayNames(), list);
             return false;
         }
         const std::string text = Trimmed(item.substr(equals + 1));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "settings/parameters.h"
 
@@ -16,6 +17,13 @@ int FindBuiltinPreset(const std::string& name);
 
 // "Beauty And The Beast, Braided, ..." for error messages.
 std::string BuiltinPresetNameList();
+
+// The built-in presets' display names, in the list's order.
+std::vector<std::string> BuiltinPresetDisplayNames();
+
+// The ten parameters by the dialog's names ("Sharpness", "Line Width", ...;
+// "Mode", which has no label there), in record order.
+std::vector<std::string> ParameterDisplayNames();
 
 // The file name the demo and the docs use for preset i: "torsion-field".
 std::string BuiltinPresetFileStem(int i);

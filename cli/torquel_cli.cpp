@@ -15,7 +15,8 @@
 #include "cli/progress_bar.h"
 #include "cli/render_image.h"
 #include "cli/render_settings.h"
-#include "cli/script_presets.h"
+#include "settings/script_presets.h"
+#include "settings/suggest.h"
 #include "cli/usage.h"
 #include "settings/builtin_presets.h"
 
@@ -26,6 +27,12 @@ namespace {
 int Fail(std::ostream& err, const std::string& message, int code = kExitFailure) {
     err << "torquel: " << message << '\n';
     return code;
+}
+
+bool UserPresetsFileExists() {
+    const std::string path = DefaultUserPresetsPath();
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(path, ec);
 }
 
 // The ten values the command asks for. A wrong name or value is a usage
@@ -41,10 +48,24 @@ bool ChooseValues(const RenderCommand& command, int32_t values[kParameterCount],
             !FindScriptPreset(command.registryScript, presets, command.preset, values, error))
             return false;
         failure = kExitUsage;
+    } else if (!command.preset.empty() && FindBuiltinPreset(command.preset) < 0 &&
+               UserPresetsFileExists()) {
+        // Not a built-in: a preset of the user presets file, such as one
+        // saved in the GIMP plug-in's dialog.
+        const std::string path = DefaultUserPresetsPath();
+        std::vector<ScriptPreset> presets;
+        failure = kExitFailure;
+        if (!ReadScriptPresets(path, presets, error)) return false;
+        failure = kExitUsage;
+        if (!FindScriptPreset(path, presets, command.preset, values, error)) {
+            error += "; the built-in presets are " + BuiltinPresetNameList();
+            return false;
+        }
     } else if (!command.preset.empty()) {
         const int preset = FindBuiltinPreset(command.preset);
         if (preset < 0) {
-            error = "unknown preset '" + command.preset + "'; presets are " + BuiltinPresetNameList();
+            error = "unknown preset '" + command.preset + "'" +
+                    DidYouMean(command.preset, BuiltinPresetDisplayNames(), "; presets are " + BuiltinPresetNameList());
             return false;
         }
         for (int i = 0; i < kParameterCount; ++i) values[i] = kBuiltinPresets[preset].values[i];
@@ -304,6 +325,44 @@ int RunPresets(const std::string& script, std::ostream& out, std::ostream& err) 
     return kExitSuccess;
 }
 
+// Names for the shell's completion, one a line; nothing on standard error,
+// which would show up in the middle of the command being typed.
+int RunComplete(const Command& command, std::ostream& out) {
+    std::vector<std::string> names;
+    auto addLong = [&names](const std::vector<std::string>& options) {
+        for (const std::string& option : options) {
+            if (option.compare(0, 2, "--") == 0) names.push_back(option);
+        }
+    };
+    switch (command.completion) {
+    case CompletionList::Commands:
+        names = CommandNames();
+        addLong(GeneralOptionNames());
+        break;
+    case CompletionList::Options:
+        addLong(RenderOptionNames());
+        addLong(GeneralOptionNames());
+        break;
+    case CompletionList::Presets:
+        if (command.presetsScript.empty()) {
+            names = BuiltinPresetDisplayNames();
+        } else {
+            std::vector<ScriptPreset> presets;
+            std::string error;
+            if (!ReadScriptPresets(command.presetsScript, presets, error)) return kExitFailure;
+            for (const ScriptPreset& preset : presets) {
+                if (preset.valid) names.push_back(preset.name);
+            }
+        }
+        break;
+    case CompletionList::Parameters:
+        names = ParameterDisplayNames();
+        break;
+    }
+    for (const std::string& name : names) out << name << '\n';
+    return kExitSuccess;
+}
+
 }  // namespace
 
 int RunTorquel(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
@@ -319,8 +378,13 @@ int RunTorquel(int argc, const char* const* argv, std::ostream& out, std::ostrea
         out << UsageText() << "\nImage files (" << ImageLibraryName() << "):\n  reads   " << ReadableFormats()
             << "\n  writes  " << WritableFormats() << " (by the output's extension)\n";
         return kExitSuccess;
+    case CommandKind::Version:
+        out << VersionText() << '\n';
+        return kExitSuccess;
     case CommandKind::Presets:
         return RunPresets(command.presetsScript, out, err);
+    case CommandKind::Complete:
+        return RunComplete(command, out);
     case CommandKind::Render:
         return RunRender(command.render, err, errIsTerminal && !command.render.quiet);
     }

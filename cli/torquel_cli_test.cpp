@@ -1,6 +1,9 @@
 #include "cli/torquel_cli.h"
 #include "settings/registry_script.h"
+#include "cli/command_line.h"
+#include "settings/suggest.h"
 #include "cli/usage.h"
+#include "torquel_version.h"
 
 #include "cli/image_io.h"
 
@@ -23,6 +26,7 @@
 #include "host_interface/plugin_interface.h"
 #include "settings/builtin_presets.h"
 #include "settings/preset_record.h"
+#include "settings/script_presets.h"
 
 namespace fs = std::filesystem;
 
@@ -160,6 +164,10 @@ protected:
         dir_ = fs::temp_directory_path() / ("torquel-cli-" + std::string(info->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
+#if !defined(_WIN32)
+        // The user's own presets file stays out of the tests.
+        setenv("XDG_CONFIG_HOME", (dir_ / "config").string().c_str(), 1);
+#endif
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -576,6 +584,8 @@ TEST_F(ScriptPresets, UnusableScriptsGiveOneLineErrorsAndNoFile) {
          script_ + ": line 7: 'Broken' is not a valid Torquel preset"},
         {{"render", in, out, "--reg", script_, "--preset", "Torsion Field"}, kExitFailure,
          script_ + ": no preset 'Torsion Field'; it holds My \"Look\", Broken, Old"},
+        {{"render", in, out, "--reg", script_, "--preset", "my \"lok\""}, kExitFailure,
+         script_ + ": no preset 'my \"lok\"'; did you mean 'My \"Look\"'?"},
         {{"render", in, out, "--reg", Path("other.reg"), "--preset", "x"}, kExitFailure,
          Path("other.reg") + ": no preset 'x' (the file holds no Torquel presets)"},
         {{"render", in, out, "--reg", Path("missing.reg"), "--preset", "x"}, kExitFailure,
@@ -595,11 +605,142 @@ TEST_F(ScriptPresets, UnusableScriptsGiveOneLineErrorsAndNoFile) {
     }
 }
 
+TEST_F(TorquelCli, VersionIsTheBuildsAndListedInTheHelp) {
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {"--version"}, {"-V"}, {"render", "a.png", "b.png", "--version"}}) {
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.code, kExitSuccess) << args[0];
+        EXPECT_EQ(r.out, "torquel " TORQUEL_VERSION_TEXT "\n") << args[0];
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(Run({"--version", "--help"}).out, Run({"--help"}).out) << "help wins, as anywhere";
+    const std::string help = Run({"--help"}).out;
+    EXPECT_NE(help.find("-V, --version"), std::string::npos) << help;
+    EXPECT_NE(ManualPage().find("\\-\\-version"), std::string::npos);
+    EXPECT_NE(ManualPage().find("\"Torquel " TORQUEL_VERSION_TEXT "\""), std::string::npos);
+}
+
+// Each typo and what it suggests ("" when nothing is close: the error then
+// reads as before, with the list where there is one).
+TEST_F(TorquelCli, TyposSuggestTheClosestName) {
+    const std::string in = Path("in.png"), out = Path("out.png");
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"rendr"}, "unknown command 'rendr'; did you mean 'render'?"},
+        {{"Presets"}, "unknown command 'Presets'; did you mean 'presets'?"},
+        {{"-version"}, "unknown command '-version'; did you mean '--version'?"},
+        {{"paint"}, "unknown command 'paint'"},
+        {{"render", in, out, "--prest", "Floral"}, "unknown option '--prest'; did you mean '--preset'?"},
+        {{"render", in, out, "--qualty=9"}, "unknown option '--qualty=9'; did you mean '--quality'?"},
+        {{"render", in, out, "--output_dir", "x"}, "unknown option '--output_dir'; did you mean '--output-dir'?"},
+        {{"render", in, out, "--Mask", "m.png"}, "unknown option '--Mask'; did you mean '--mask'?"},
+        {{"render", in, out, "--fast"}, "unknown option '--fast'"},
+        {{"presets", "--rge", "x.reg"}, "unknown option '--rge'; did you mean '--reg'?"},
+        {{"render", in, out, "--preset", "torsion feild"},
+         "unknown preset 'torsion feild'; did you mean 'Torsion Field'?"},
+        {{"render", in, out, "--preset", "shagy"}, "unknown preset 'shagy'; did you mean 'Shaggy'?"},
+        {{"render", in, out, "--preset", "beauty"}, "unknown preset 'beauty'; did you mean 'Beauty And The Beast'?"},
+        {{"render", in, out, "--preset", "Swirl"},
+         "unknown preset 'Swirl'; presets are Beauty And The Beast, Braided, Emboss, Floral, Shaggy, Stamping, "
+         "Torsion Field"},
+        {{"render", in, out, "--set", "Sharpnes=3"}, "unknown parameter 'Sharpnes'; did you mean 'Sharpness'?"},
+        {{"render", in, out, "--set", "Mix=3,line widht=4"},
+         "unknown parameter 'line widht'; did you mean 'Line Width'?"},
+        {{"render", in, out, "--set", "Speed=3"},
+         "unknown parameter 'Speed'; parameters are Preview, Sharpness, Line Width, Turbulence, Angle, Radius, "
+         "Brightness, Saturation, Mode, Mix"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Run(c.args);
+        EXPECT_EQ(r.code, kExitUsage) << c.error;
+        const std::string see = r.err.find("(see torquel --help)") == std::string::npos ? "" : " (see torquel --help)";
+        EXPECT_EQ(r.err, "torquel: " + c.error + see + "\n");
+    }
+    // Two names equally close: neither is offered.
+    EXPECT_EQ(ClosestName("cat", {"bat", "car"}), "");
+    EXPECT_EQ(ClosestName("cat", {"bat", "carpet"}), "bat");
+    EXPECT_EQ(ClosestName("", {"a"}), "");
+}
+
+// Every option the usage lists is one the parser takes; the completion and
+// the suggestions take their names from the usage.
+TEST_F(TorquelCli, EveryListedOptionIsAccepted) {
+    for (const std::string& option : RenderOptionNames()) {
+        const char* argv[] = {"torquel", "render", "a.png", "b.png", option.c_str(), "1"};
+        Command command;
+        std::string error;
+        ParseCommandLine(6, argv, command, error);
+        EXPECT_EQ(error.find("unknown option"), std::string::npos) << option << ": " << error;
+    }
+    EXPECT_EQ(GeneralOptionNames(), (std::vector<std::string>{"-h", "--help", "-V", "--version"}));
+}
+
+TEST_F(ScriptPresets, CompletionListsNamesOneALine) {
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> v;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) v.push_back(line);
+        return v;
+    };
+    EXPECT_EQ(lines(Run({"--complete", "commands"}).out),
+              (std::vector<std::string>{"render", "presets", "help", "--help", "--version"}));
+    const std::vector<std::string> options = lines(Run({"--complete", "options"}).out);
+    for (const char* option : {"--preset", "--reg", "--set", "--output-dir", "--quiet", "--help", "--version"})
+        EXPECT_NE(std::find(options.begin(), options.end(), option), options.end()) << option;
+    EXPECT_EQ(lines(Run({"--complete", "presets"}).out).size(), size_t(kBuiltinPresetCount));
+    EXPECT_EQ(lines(Run({"--complete", "presets"}).out).back(), "Torsion Field");
+    EXPECT_EQ(lines(Run({"--complete", "parameters"}).out)[2], "Line Width");
+    // A script's presets that can be used; the damaged one is left out.
+    EXPECT_EQ(lines(Run({"--complete", "presets", "--reg", script_}).out),
+              (std::vector<std::string>{"My \"Look\"", "Old"}));
+    // An unreadable script: nothing to offer, and nothing said.
+    const RunResult missing = Run({"--complete", "presets", "--reg", Path("missing.reg")});
+    EXPECT_EQ(missing.code, kExitFailure);
+    EXPECT_EQ(missing.out + missing.err, "");
+    EXPECT_EQ(Run({"--complete", "files"}).code, kExitUsage);
+}
+
+#if !defined(_WIN32)
+// The user presets file the GIMP plug-in saves to is where --preset looks
+// for a name no built-in preset has; --reg still names a file of its own.
+TEST_F(ScriptPresets, PresetsOfTheUserPresetsFileRenderByName) {
+    const std::string userFile = Path("config/torquel/presets.reg");
+    ASSERT_EQ(DefaultUserPresetsPath(), userFile);
+    const std::string in = Path("in.png");
+    int32_t look[kParameterCount];
+    std::copy(kBuiltinPresets[6].values, kBuiltinPresets[6].values + kParameterCount, look);
+    look[Mix] = 37;
+    std::string error;
+    ASSERT_TRUE(SaveScriptPreset(userFile, "Look`", look, error)) << error;
+
+    ASSERT_EQ(Run({"render", in, Path("user.png"), "--preset", "look"}).code, 0);
+    ASSERT_EQ(Run({"render", in, Path("set.png"), "--preset", "Torsion Field", "--set", "Mix=37"}).code, 0);
+    EXPECT_EQ(FileBytes(Path("user.png")), FileBytes(Path("set.png")));
+    EXPECT_EQ(Run({"render", in, Path("reg.png"), "--reg", script_, "--preset", "Look"}).code, kExitFailure)
+        << "--reg reads only the file it names";
+
+    const RunResult unknown = Run({"render", in, Path("out.png"), "--preset", "Nothing"});
+    EXPECT_EQ(unknown.code, kExitUsage);
+    EXPECT_NE(unknown.err.find(userFile + ": no preset 'Nothing'; it holds Look; the built-in presets are "),
+              std::string::npos) << unknown.err;
+
+    std::ofstream(userFile, std::ios::trunc) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora\\torquel]\n\"x\"=hex:0g\n";
+    const RunResult damaged = Run({"render", in, Path("out.png"), "--preset", "look"});
+    EXPECT_EQ(damaged.code, kExitFailure);
+    EXPECT_EQ(damaged.err, "torquel: " + userFile + ": line 4: a byte that is not two hexadecimal digits\n");
+    EXPECT_EQ(Run({"render", in, Path("builtin.png"), "--preset", "Braided"}).code, 0)
+        << "built-in presets never read the file";
+    EXPECT_FALSE(fs::exists(Path("out.png")));
+}
+#endif
+
 TEST_F(TorquelCli, HelpAndManualPageShowEveryOption) {
     const std::string help = Run({"--help"}).out;
     const std::string manual = ManualPage();
     for (const char* option : {"--preset", "--reg", "--set", "--mask", "--output-dir", "--format", "--quality",
-                               "--compression", "--quiet"}) {
+                               "--compression", "--quiet", "--version"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
         std::string escaped;
         for (const char* c = option; *c; ++c) escaped += *c == '-' ? std::string("\\-") : std::string(1, *c);

@@ -1,7 +1,8 @@
 #include "cli/usage.h"
 
 #include <sstream>
-#include <vector>
+
+#include "torquel_version.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ const char* const kSynopsis[] = {
     "render IN OUT [options]",
     "render IN... -o DIR [--format EXT] [options]",
     "presets [--reg FILE]",
-    "--help",
+    "--help | --version",
 };
 
 const Entry kCommands[] = {
@@ -31,7 +32,8 @@ const Entry kCommands[] = {
 const Entry kRenderOptions[] = {
     {"--preset NAME",
      "start from a built-in preset, e.g. \"Torsion Field\" (case, blanks, '_' and '-' do not matter); "
-     "with --reg, from the script's preset of that name"},
+     "otherwise a user preset of $XDG_CONFIG_HOME/torquel/presets.reg (~/.config/torquel/presets.reg), "
+     "where the GIMP plug-in saves them; with --reg, from the script's preset of that name"},
     {"--reg FILE", "take --preset from a registry script the plug-in's save dialog exported"},
     {"--set NAME=VALUE,...",
      "set parameters by their dialog names, after the preset: Sharpness, Line Width, Turbulence, "
@@ -44,7 +46,12 @@ const Entry kRenderOptions[] = {
     {"--to-srgb",
      "convert a picture with a colour profile to sRGB before rendering and tag the output sRGB; by "
      "default the stored values are rendered and the output keeps the picture's own profile"},
-    {"--quiet", "no progress bar"},
+    {"-q, --quiet", "no progress bar"},
+};
+
+const Entry kGeneralOptions[] = {
+    {"-h, --help", "print the usage and the image formats, and exit"},
+    {"-V, --version", "print the version and exit"},
 };
 
 const char kDefaults[] = "Without --preset and --set the \"Reset All Settings\" values are used.";
@@ -68,6 +75,12 @@ const Entry kFiles[] = {
     {"OUT.tmpPID-N", "each output is written under such a name beside OUT and renamed into place, so a "
                      "failed run never leaves a partial file"},
     {"*.reg", "registry scripts exported by the plug-in's save dialog, read with --reg"},
+    {"/usr/share/bash-completion/completions/torquel",
+     "completion of commands, options, preset and parameter names for bash (installed under the same prefix "
+     "as torquel)"},
+    {"~/.config/torquel/presets.reg",
+     "the user presets shared with the GIMP plug-in ($XDG_CONFIG_HOME/torquel/presets.reg when that is set), "
+     "a registry script of the same form; --preset finds them when no built-in preset has the name"},
 };
 
 // Words of text on lines of at most `width` characters, each line but the
@@ -98,6 +111,8 @@ std::string BuildUsage() {
     text += "\nOptions of render:\n";
     for (const Entry& e : kRenderOptions) text += "  " + Column(e.term, 22) + Wrap(e.text, 24, 79) + "\n";
     text += "\n" + Wrap(kDefaults, 0, 79) + "\n";
+    text += "\nGeneral options:\n";
+    for (const Entry& e : kGeneralOptions) text += "  " + Column(e.term, 22) + Wrap(e.text, 24, 79) + "\n";
     return text;
 }
 
@@ -114,7 +129,39 @@ std::string Roff(const std::string& text) {
     return out;
 }
 
+// "-o, --output-dir DIR" gives "-o" and "--output-dir".
+void AddOptionNames(const Entry& entry, std::vector<std::string>& names) {
+    std::istringstream words(entry.term);
+    std::string word;
+    bool takeNext = true;
+    while (words >> word) {
+        const bool more = word.back() == ',';
+        if (more) word.pop_back();
+        if (takeNext && word[0] == '-') names.push_back(word);
+        takeNext = more;
+    }
+}
+
 }  // namespace
+
+const std::string& VersionText() {
+    static const std::string text = "torquel " TORQUEL_VERSION_TEXT;
+    return text;
+}
+
+std::vector<std::string> CommandNames() { return {"render", "presets", "help"}; }
+
+std::vector<std::string> RenderOptionNames() {
+    std::vector<std::string> names;
+    for (const Entry& e : kRenderOptions) AddOptionNames(e, names);
+    return names;
+}
+
+std::vector<std::string> GeneralOptionNames() {
+    std::vector<std::string> names;
+    for (const Entry& e : kGeneralOptions) AddOptionNames(e, names);
+    return names;
+}
 
 const std::string& UsageText() {
     static const std::string text = BuildUsage();
@@ -122,7 +169,7 @@ const std::string& UsageText() {
 }
 
 std::string ManualPage() {
-    std::string m = ".TH TORQUEL 1 \"\" \"Torquel 1.25\" \"User Commands\"\n";
+    std::string m = ".TH TORQUEL 1 \"\" \"Torquel " TORQUEL_VERSION_TEXT "\" \"User Commands\"\n";
     m += ".SH NAME\ntorquel \\- apply the torsion texture filter to image files\n";
     m += ".SH SYNOPSIS\n";
     for (const char* s : kSynopsis) m += ".B torquel\n" + Roff(s) + "\n.br\n";
@@ -135,7 +182,7 @@ std::string ManualPage() {
     m += ".SH OPTIONS\n";
     for (const Entry& e : kRenderOptions) m += ".TP\n.B " + Roff(e.term) + "\n" + Roff(e.text) + "\n";
     m += ".PP\n" + Roff(kDefaults) + "\n";
-    m += ".TP\n.B \\-h, \\-\\-help\nprint the usage and the image formats, and exit\n";
+    for (const Entry& e : kGeneralOptions) m += ".TP\n.B " + Roff(e.term) + "\n" + Roff(e.text) + "\n";
     m += ".SH EXIT STATUS\n";
     for (const Entry& e : kExitStatus) m += ".TP\n.B " + Roff(e.term) + "\n" + Roff(e.text) + "\n";
     m += ".SH EXAMPLES\n";

@@ -3,6 +3,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+// "torquel 1.25": what `torquel --version` prints.
+const std::string& VersionText();
+
+// The commands, the options of render ("--preset", "-o", "--output-dir",
+// ...) and the general options ("-h", "--help", "-V", "--version"), as the
+// usage lists them.
+std::vector<std::string> CommandNames();
+std::vector<std::string> RenderOptionNames();
+std::vector<std::string> GeneralOptionNames();
 
 // The text of `torquel --help`, without the image formats (those depend on
 // the build's image library and are added by the caller).

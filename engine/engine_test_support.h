@@ -253,6 +253,22 @@ struct HostImage {
         SetParameters(values);
     }
 
+    // Points the run at the host's buffers as the final path does, with the
+    // record's parameters, for tests that drive the passes themselves.
+    void Target() {
+        UnpackRecord(run);
+        run.bytesPerPixel = planes;
+        run.source = static_cast<const uint8_t*>(record.inData);
+        run.destination = static_cast<uint8_t*>(record.outData);
+        run.mask = record.haveMask ? static_cast<const uint8_t*>(record.maskData) : nullptr;
+        run.width = width;
+        run.height = height;
+        run.sourceStride = inStride;
+        run.destinationStride = outStride;
+        run.maskStride = maskStride;
+        run.renderScale = store.renderScale;
+    }
+
     // Allocates work buffers for this image and renders the final path, on
     // guarded copies of the host's buffers and of the work buffers.
     int16_t Render() {

@@ -9,6 +9,7 @@ namespace {
 void ReferenceRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t rowEnd) {
     run.currentPass = pass;
     for (int32_t row = rowBegin; row < rowEnd; ++row) {
+        if (RenderStopRequested()) return;
         run.currentRow = row;
         for (int32_t col = 0; col < run.width; ++col) {
             run.currentColumn = col;
@@ -18,6 +19,12 @@ void ReferenceRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t ro
 }
 
 const PassEngine kReferenceEngine = {"reference", ReferenceRunRows, nullptr};
+
+std::atomic<bool> StopFlag{false};
+bool CallingThreadAlone = false;
+uint64_t Serial = 0;
+bool KeepRequested = false;
+bool FollowsOn = false;
 
 const PassEngine* Registered[2] = {&kReferenceEngine, nullptr};
 EngineKind Selected = EngineKind::Reference;
@@ -36,6 +43,27 @@ int Slot(EngineKind kind) { return kind == EngineKind::Fast ? 1 : 0; }
 }  // namespace
 
 const PassEngine& ReferencePassEngine() { return kReferenceEngine; }
+
+const std::atomic<bool>& RenderStopFlag() { return StopFlag; }
+void SetRenderStop(bool stop) { StopFlag.store(stop); }
+
+bool RenderOnCallingThread() { return CallingThreadAlone; }
+void SetRenderOnCallingThread(bool alone) { CallingThreadAlone = alone; }
+
+uint64_t RenderSerial() { return Serial; }
+void KeepPreviousRenderResults() { KeepRequested = true; }
+bool RenderFollowsOn() { return FollowsOn; }
+
+void BeginRender() {
+    ++Serial;
+    FollowsOn = KeepRequested;
+    KeepRequested = false;
+}
+
+void ForgetRenderResults() {
+    Serial += 2;
+    KeepRequested = FollowsOn = false;
+}
 
 void RegisterPassEngine(EngineKind kind, const PassEngine* engine) {
     Configure();

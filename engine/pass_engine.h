@@ -9,6 +9,7 @@
 // every pixel of the band in row-major order.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct FilterRun;
@@ -24,6 +25,36 @@ struct PassEngine {
     // it holds for a render (threads, scratch). May be null.
     void (*endRender)();
 };
+
+// Set by the driver when a watched render (render_driver.h) is to stop. An
+// engine that sees it set may return from runRows with the band unfinished,
+// on any thread of its own as well; the driver then discards the render.
+// Clear at every other time.
+const std::atomic<bool>& RenderStopFlag();
+inline bool RenderStopRequested() { return RenderStopFlag().load(std::memory_order_relaxed); }
+void SetRenderStop(bool stop);
+
+// Set by the driver for a render so cheap that waking other threads would
+// cost more than it saves (only the copy and the colouring run): an engine
+// then runs it on the calling thread alone.
+bool RenderOnCallingThread();
+void SetRenderOnCallingThread(bool alone);
+
+// Renders the driver has started (RunPasses, RunPassesWatched), counted
+// from 1.
+uint64_t RenderSerial();
+// The dialog's preview calls this right before a render whose source
+// pixels, mask and size are those of the render before it: an engine may
+// then reuse what its passes left in that render wherever the settings they
+// depend on did not change. The next render consumes it.
+void KeepPreviousRenderResults();
+// For engines, during a render: whether the preview said so for it.
+bool RenderFollowsOn();
+// For the driver: a render starts (the serial counts, the word is taken).
+void BeginRender();
+// Skips a serial, so that no later render follows on from an earlier one;
+// ResetEngineState calls it.
+void ForgetRenderResults();
 
 enum class EngineKind { Reference, Fast };
 

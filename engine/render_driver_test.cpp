@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -292,6 +295,106 @@ TEST_F(RenderDriver, EngineSeam) {
 
     RegisterPassEngine(EngineKind::Fast, nullptr);
     EXPECT_EQ(CurrentEngineKind(), EngineKind::Reference);
+}
+
+// A watched render hands each pass over whole on a thread of its own while
+// the caller watches; a watch's answer stops the engine in the pass it is
+// in, and nothing later runs.
+std::atomic<int> WatchCalls{0};
+std::atomic<int> HoldPass{-1};
+std::atomic<bool> Holding{false};
+std::vector<int64_t> RowsSeen;
+bool StopWhileHeld = false;
+std::thread::id BandThread;
+
+void HoldingRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t rowEnd) {
+    // The held pass lasts until the caller has watched twice more, or until
+    // it is asked to stop, and then runs as an engine does under a stop
+    // request: it leaves the rest undone.
+    BandThread = std::this_thread::get_id();
+    if (pass == HoldPass.load()) {
+        const int calls = WatchCalls.load();
+        Holding = true;
+        while (!RenderStopRequested() && WatchCalls.load() < calls + 2) std::this_thread::yield();
+        Holding = false;
+    }
+    ObservingRunRows(run, pass, rowBegin, rowEnd);
+}
+
+int32_t CountingWatch(FilterRun&, int64_t rowsDone, void*) {
+    RowsSeen.push_back(rowsDone);
+    const bool held = Holding.load();
+    ++WatchCalls;
+    return StopWhileHeld && held ? -128 : 0;
+}
+
+const PassEngine kHoldingEngine = {"holding", HoldingRunRows, nullptr};
+
+TEST_F(RenderDriver, WatchedRenderHandsOverWholePassesAndStopsAtTheWatchsAnswer) {
+    RegisterPassEngine(EngineKind::Fast, &kHoldingEngine);
+    ASSERT_TRUE(SetEngine(EngineKind::Fast));
+    const struct {
+        const char* name;
+        int hold;
+        bool stop;
+        int32_t answer;
+        int passesRun;
+    } cases[] = {
+        {"watched, never stopped", 3, false, 0, 6},
+        {"stopped in pass 2", 2, true, -128, 3},
+    };
+    for (const auto& c : cases) {
+        FreshEngine(1);
+        HostImage image(5, 70);
+        ASSERT_TRUE(AllocateWorkBuffers(5 * 70));
+        image.Target();
+        PrepareRender(image.run);
+        Bands.clear();
+        RowsSeen.clear();
+        WatchCalls = 0;
+        HoldPass = c.hold;
+        StopWhileHeld = c.stop;
+        EXPECT_EQ(RunPassesWatched(image.run, 1, 16, CountingWatch, nullptr), c.answer) << c.name;
+        std::vector<std::pair<int32_t, int32_t>> expected;
+        for (int32_t pass = 0; pass < c.passesRun; ++pass) expected.emplace_back(pass * 100000, 70);
+        EXPECT_EQ(Bands, expected) << c.name;
+        EXPECT_GE(WatchCalls.load(), 1) << c.name;
+        // The rows done grow, a whole pass at a time.
+        for (size_t i = 0; i < RowsSeen.size(); ++i) {
+            EXPECT_EQ(RowsSeen[i] % 70, 0) << c.name;
+            if (i > 0) {
+                EXPECT_GE(RowsSeen[i], RowsSeen[i - 1]) << c.name;
+            }
+        }
+        EXPECT_FALSE(RenderStopRequested()) << c.name;
+        EXPECT_NE(BandThread, std::this_thread::get_id()) << c.name;
+        // Stopped before the colouring pass, the analysis stays to be done.
+        EXPECT_EQ(Kernel.stale, c.answer != 0 ? 1 : 0) << c.name;
+        if (c.answer != 0) continue;
+
+        // With the analysis kept, the copy and the colouring run on the
+        // calling thread, in bands, watched at once and between them.
+        HoldPass = -1;
+        image.SetParameter(Brightness, 80);
+        image.Target();
+        PrepareRender(image.run);
+        Bands.clear();
+        WatchCalls = 0;
+        EXPECT_EQ(RunPassesWatched(image.run, 1, 16, CountingWatch, nullptr), 0);
+        EXPECT_EQ(BandThread, std::this_thread::get_id());
+        EXPECT_GE(WatchCalls.load(), 1);
+        expected.clear();
+        for (int32_t pass : {0, 5}) {
+            for (int32_t row = 0; row < 70; row = row == 0 ? 15 : row + 16)
+                expected.emplace_back(pass * 100000 + row, row == 0 ? 15 : std::min(row + 16, 70));
+        }
+        std::vector<std::pair<int32_t, int32_t>> ran;
+        for (const auto& band : Bands) {
+            if (band.first / 100000 == 0 || band.first / 100000 == 5) ran.push_back(band);
+        }
+        EXPECT_EQ(ran, expected);
+    }
+    HoldPass = -1;
 }
 
 // A second render in which only Brightness, Saturation or Mix changed runs

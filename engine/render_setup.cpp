@@ -5,6 +5,7 @@
 
 #include "settings/settings_record.h"
 #include "engine/float_mode.h"
+#include "engine/pass_engine.h"
 #include "engine/render_driver.h"
 
 // Every double expression below keeps the order of operations of the
@@ -26,7 +27,9 @@ constexpr double kTanQuarterPi = 0.9999999999999999;
 
 }  // namespace
 
-bool RenderingForDialog() { return CurrentJHost != nullptr; }
+bool FinalPixelsInDialog = false;
+
+bool RenderingForDialog() { return CurrentJHost != nullptr && !FinalPixelsInDialog; }
 
 bool PreviewSwitchOff(const FilterRun& run) {
     return RenderingForDialog() && run.parameters[Preview] == 0;
@@ -165,6 +168,7 @@ void BuildBrightnessCurve(int32_t brightness) {
 }
 
 void ResetEngineState() {
+    ForgetRenderResults();
     Kernel = DirectionKernel{};
     Blur = BlurTable{};
     for (int16_t& v : BrightnessCurve) v = 0;

@@ -66,8 +66,13 @@ extern int16_t BrightnessCurve[kCurveSize];
 // analysis pass, read by the colouring pass of the same and later renders.
 extern int32_t StrengthMax;
 
-// True while a current JHost exists: the engine then renders for the dialog.
+// True while a current JHost exists and FinalPixelsInDialog is clear: the
+// engine then renders for the dialog.
 bool RenderingForDialog();
+// Set while the dialog renders pixels exactly as the final render will
+// (its detail view): the engine then sets up and runs as for the final
+// render although the dialog is open.
+extern bool FinalPixelsInDialog;
 // The dialog's Preview switch is off: passes other than the copy do nothing.
 bool PreviewSwitchOff(const FilterRun& run);
 

@@ -107,6 +107,8 @@ int ProductSum(const SetupDialog& d) {
 void Initialise(SetupDialog& d, HWND window) {
     d.window = window;
     d.installed = false;
+    // The window has no title bar; its name is for the task bar.
+    SetWindowTextA(window, "Torquel Setup");
     d.context.currentDC = GetDC(window);
     const RECT initialHint = {0, 0, 100, 20};
     SetHintTextColour(RGB(255, 255, 255));
@@ -240,7 +242,7 @@ void Install(SetupDialog& d) {
     }
     if (!d.slots[kInstall]->visibleFlag || ProductSum(d) == 0) return;
     d.selectedFolder = SelectedEntry(d);
-    if (d.selectedFolder.empty() || !MakeFolderPresent(d.selectedFolder)) return;
+    if (d.selectedFolder.empty()) return;
     for (int slot = kFirstProductSlot; slot <= kLastProductSlot; ++slot) {
         auto* product = static_cast<JSelector*>(d.slots[slot]);
         if (product && product->GetValue() == 0) d.exclusions.Add(product->tag);
@@ -251,6 +253,19 @@ void Install(SetupDialog& d) {
         payload.push_back(resource);
     const std::vector<PlannedFile> plan =
         PlanInstall(d.selectedFolder, IsSystem64(), d.exclusions, payload);
+    // A program built without a module the folder needs installs nothing
+    // there, not even the other build, and says so.
+    const std::vector<Build> leftOut = BuildsLeftOut(d.selectedFolder, IsSystem64(), plan);
+    if (!leftOut.empty()) {
+        std::string text = "This Setup does not carry";
+        for (size_t i = 0; i < leftOut.size(); ++i)
+            text += std::string(i ? " and" : "") +
+                    (leftOut[i] == Build::X64 ? " the 64-bit plug-in" : " the 32-bit plug-in");
+        text += ", which\n" + d.selectedFolder + "\nneeds. Nothing was installed.";
+        MessageBoxA(d.window, text.c_str(), "Torquel Setup", MB_OK | MB_ICONSTOP);
+        return;
+    }
+    if (!MakeFolderPresent(d.selectedFolder)) return;
     const InstallResult result = CarryOutPlan(module, plan);
     if (!result.ok) {
         // The user can free the file or choose another folder and try again.
@@ -280,7 +295,9 @@ INT_PTR CALLBACK SetupProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     switch (message) {
     case WM_INITDIALOG:
         Initialise(d, window);
-        return TRUE;
+        // The focus button has the focus now; TRUE would hand it to the
+        // folder list.
+        return FALSE;
     case WM_PAINT:
         Paint(d);
         return TRUE;

@@ -55,3 +55,14 @@ std::vector<PlannedFile> PlanInstall(const std::string& folderText, bool system6
     }
     return plan;
 }
+
+std::vector<Build> BuildsLeftOut(const std::string& folderText, bool system64,
+                                 const std::vector<PlannedFile>& plan) {
+    std::vector<Build> missing;
+    for (Build build : ChooseBuilds(folderText, system64)) {
+        bool planned = false;
+        for (const PlannedFile& file : plan) planned = planned || file.type == PayloadType(build);
+        if (!planned) missing.push_back(build);
+    }
+    return missing;
+}

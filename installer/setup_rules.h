@@ -64,3 +64,10 @@ std::string PayloadFileName(const std::string& resourceName);
 std::vector<PlannedFile> PlanInstall(const std::string& folderText, bool system64,
                                      const ExclusionList& exclusions,
                                      const std::vector<PayloadResource>& payload);
+
+// The builds the folder needs (ChooseBuilds) of which the plan writes no
+// file: a setup program made without one of the modules. Installing then
+// would write nothing the folder's editor can load and still say it had, so
+// the program refuses and tells the user.
+std::vector<Build> BuildsLeftOut(const std::string& folderText, bool system64,
+                                 const std::vector<PlannedFile>& plan);

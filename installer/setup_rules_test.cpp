@@ -67,6 +67,34 @@ TEST(SetupRules, PlanWritesTheChosenBuildsUnderTheirPrettyNames) {
     ExclusionList product;
     product.Add("TORQUEL");
     EXPECT_TRUE(PlanInstall("C:\\Ps\\", true, product, payload).empty());
-    // A build missing from the module is simply not written.
+    // A build missing from the module is not planned; the plan is then
+    // refused for every folder that needs it.
     EXPECT_EQ(PlanInstall("C:\\Ps\\", true, none, {payload[1]}).size(), 1u);
+}
+
+TEST(SetupRules, BuildsLeftOutAreTheNeededOnesWithoutAFile) {
+    const PayloadResource x86 = {kPayloadTypeX86, "TORQUEL.8BF"};
+    const PayloadResource x64 = {kPayloadTypeX64, "TORQUEL(X64).8BF"};
+    const struct {
+        const char* folder;
+        bool system64;
+        std::vector<PayloadResource> payload;
+        std::vector<Build> leftOut;
+    } cases[] = {
+        {"C:\\Ps\\", true, {x86, x64}, {}},
+        {"C:\\Ps\\", true, {x64}, {Build::X86}},
+        {"C:\\Ps\\", true, {x86}, {Build::X64}},
+        {"C:\\Ps\\", true, {}, {Build::X64, Build::X86}},
+        {"C:\\Program Files (x86)\\", true, {x64}, {Build::X86}},
+        {"C:\\Program Files (x86)\\", true, {x86}, {}},
+        {"C:\\Editor (64 Bit)\\", true, {x64}, {}},
+        {"C:\\Editor (64 Bit)\\", false, {x64}, {Build::X86}},
+        {"C:\\Editor (64 Bit)\\", false, {x86}, {}},
+    };
+    ExclusionList none;
+    for (const auto& c : cases) {
+        const auto plan = PlanInstall(c.folder, c.system64, none, c.payload);
+        EXPECT_EQ(BuildsLeftOut(c.folder, c.system64, plan), c.leftOut)
+            << c.folder << (c.system64 ? " 64" : " 32") << " with " << c.payload.size() << " modules";
+    }
 }

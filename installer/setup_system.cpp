@@ -126,16 +126,17 @@ std::vector<PayloadResource> ListPayload(HMODULE module, uint16_t type) {
 
 InstallResult CarryOutPlan(HMODULE module, const std::vector<PlannedFile>& plan) {
     InstallResult result;
-    uint16_t endedType = 0;
     for (const PlannedFile& file : plan) {
-        if (file.type == endedType) continue;
         HRSRC found = FindResourceA(module, file.resourceName.c_str(), MAKEINTRESOURCEA(file.type));
         DWORD size = found ? SizeofResource(module, found) : 0;
         HGLOBAL loaded = size ? LoadResource(module, found) : nullptr;
         const void* bytes = loaded ? LockResource(loaded) : nullptr;
         if (!bytes) {
-            endedType = file.type;
-            continue;
+            // Setup's own copy is missing or empty: nothing usable to write.
+            result.ok = false;
+            result.failedFile = file.target;
+            result.reason = "Setup's copy of this file cannot be read.";
+            return result;
         }
         DWORD error = 0;
         bool written = WriteWhole(file.temporary, bytes, size, &error);

@@ -43,7 +43,7 @@ struct InstallResult {
 };
 
 // Writes each planned file under its temporary name, then renames it into
-// place. Stops at the first file that cannot be written, removing its
-// temporary file; files written before it stay. A resource that cannot be
-// loaded ends the files of its type, as the enumeration would.
+// place. Stops at the first file that cannot be written, or whose resource
+// is missing or empty, removing its temporary file; files written before it
+// stay.
 InstallResult CarryOutPlan(HMODULE module, const std::vector<PlannedFile>& plan);

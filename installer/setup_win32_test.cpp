@@ -152,6 +152,15 @@ TEST_F(SetupScan, SystemRegistryGivesTheCandidatesAndTheLog) {
                             root + "\\Ps64\\Plug-ins");
     EXPECT_EQ(lines[lines.size() - 2], "x32 appath  " + root + "\\Fireworks\\plug-ins");
     EXPECT_EQ(lines.back(), "x32 shell  " + root + "\\PI3\\");
+    // The list alone cannot tell the views apart (the same folder either
+    // way): a 32-bit system's scan reads no 64-bit view, a 64-bit one's
+    // reads it for HKEY_LOCAL_MACHINE.
+    int x64Lines = 0;
+    for (const std::string& line : lines) x64Lines += line.rfind("x64 ", 0) == 0;
+    if (system64)
+        EXPECT_GT(x64Lines, 0) << ReadFile(kScanLogPath);
+    else
+        EXPECT_EQ(x64Lines, 0) << ReadFile(kScanLogPath);
 }
 
 TEST_F(SetupScan, FolderThatCannotBeCreatedIsRefused) {

@@ -35,6 +35,13 @@ void LimitSliderParameters(int32_t values[kParameterCount]) {
     }
 }
 
+bool ParameterValueAllowed(int index, int32_t value) {
+    if (index < 0 || index >= kParameterCount) return false;
+    const ParameterInfo& p = kParameters[index];
+    if (p.control == ControlKind::Toggle) return value == 0 || value == 2;
+    return value >= p.minimum && value <= p.maximum;
+}
+
 static std::string Folded(const char* text) {
     std::string s;
     for (; *text; ++text) {

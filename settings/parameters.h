@@ -49,6 +49,11 @@ void DefaultParameters(int32_t out[kParameterCount]);
 // value would mix outside the source's range.
 void LimitSliderParameters(int32_t values[kParameterCount]);
 
+// The values a front end accepts for parameter `index`: 0..100 for the
+// sliders; 0 or 2 for the two toggles, which settle on even values only (odd
+// ones exist only while the mouse button is held on them in the dialog).
+bool ParameterValueAllowed(int index, int32_t value);
+
 // Looks a parameter up by its dialog label or name, ignoring case and blanks
 // ("line width", "LineWidth"); returns -1 when there is none.
 int FindParameter(const char* text);

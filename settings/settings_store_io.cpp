@@ -97,7 +97,32 @@ void ReadScriptingRecord(SettingsStore& store, SettingsRegistry& registry, Filte
 
 int32_t RegistryValueOp(SettingsRegistry& registry, const char* subkey, int position, char* name,
                         uint8_t* data, int capacity) {
-    return registry.ReadValueAt(subkey, position - 1, name, capacity, data, capacity);
+    int fitting = 0;
+    for (int index = 0;; ++index) {
+        // A value that did not fit may have left part of itself behind.
+        if (capacity > 0) std::memset(data, 0, size_t(capacity));
+        const int32_t status = registry.ReadValueAt(subkey, index, name, capacity, data, capacity);
+        if (status == kRegistryMoreData) continue;
+        if (status != kRegistryOk) return status;
+        if (++fitting == position) return kRegistryOk;
+    }
+}
+
+void ForEachStoredValue(SettingsRegistry& registry, const char* subkey, int capacity, int limit,
+                        const std::function<void(const char* name, const uint8_t* data)>& visit) {
+    capacity = std::clamp(capacity, 0, kRecordBufferSize);
+    char name[kRecordBufferSize];
+    uint8_t data[kRecordBufferSize];
+    int visited = 0;
+    for (int index = 0; visited < limit; ++index) {
+        std::memset(name, 0, sizeof name);
+        std::memset(data, 0, sizeof data);
+        const int32_t status = registry.ReadValueAt(subkey, index, name, capacity, data, capacity);
+        if (status == kRegistryMoreData) continue;
+        if (status != kRegistryOk) return;
+        visit(name, data);
+        ++visited;
+    }
 }
 
 bool SelectStoredPreset(SettingsStore& store, SettingsRegistry& registry, PresetMessages& messages,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "settings/settings_record.h"
 #include "settings/settings_registry.h"
@@ -11,12 +12,21 @@ constexpr char kLastUsedValueName[] = "Last Used";
 // Nine trailing blanks: the text as the filter has always shown it.
 constexpr char kNotValidPresetText[] = "Not Valid Preset         ";
 
-// Reads value number `position` (counted from 1) of the subkey with room for
-// `capacity` characters of name and `capacity` bytes of data. Returns the
-// system's code; walkers stop at the first non-zero one, so a value that does
-// not fit ends the walk at its position.
+// Reads the stored value at `position` (counted from 1) of the subkey. Only
+// values that fit count: a name of fewer than `capacity` characters and at
+// most `capacity` bytes of data, read into `data` zero-filled first. A value
+// that does not fit (written by another program or a hand-made import) is
+// passed over, so it hides none of the values after it. Returns the system's
+// code: 0, or the code that ended the values before the position (their end,
+// a missing key).
 int32_t RegistryValueOp(SettingsRegistry& registry, const char* subkey, int position, char* name,
                         uint8_t* data, int capacity);
+
+// The same values in one pass: visit(name, data) for each value that fits
+// `capacity` (at most kRecordBufferSize), in enumeration order, at most
+// `limit` of them. Positions in this walk are RegistryValueOp's.
+void ForEachStoredValue(SettingsRegistry& registry, const char* subkey, int capacity, int limit,
+                        const std::function<void(const char* name, const uint8_t* data)>& visit);
 
 // Loads the stored record at enumeration position `position` (from 0) into
 // the store when it validates (upgrading an older format), and refreshes the

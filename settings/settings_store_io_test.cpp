@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -222,6 +223,7 @@ TEST_F(SettingsStoreIo, FallsBackThroughTheRegistry) {
         {"Last Used of another product", {{"A Look", emboss}, {"Last Used", otherProduct}}, emboss, 0},
         {"corrupt Last Used alone", {{"Last Used", Corrupted(emboss)}}, DefaultRecord(), 1},
         {"first value too long to read", {{"Big", longLastUsed}}, DefaultRecord(), 0},
+        {"a value too long to read hides nothing after it", {{"Big", longLastUsed}, {"A Look", emboss}}, emboss, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -352,17 +354,51 @@ TEST_F(SettingsStoreIo, ShortSuitesAreNeverCalledBeyondTheirCount) {
     }
 }
 
-TEST(RegistryValueOp, WalkStopsAtAValueThatDoesNotFit) {
+// Values another program or an import left behind with a name or data too
+// long for a record's room are passed over; positions count the others, the
+// same in the walk and in a single read.
+TEST(RegistryValueOp, ValuesThatDoNotFitArePassedOver) {
     MemoryRegistry registry;
-    registry.Put("k", "First", Bytes(64, 1));
-    registry.Put("k", std::string(64, 'N'), Bytes(64, 2));
-    registry.Put("k", "Third", Bytes(64, 3));
+    const Bytes emboss = Builtin(kEmboss), torsion = Builtin(kTorsionField);
+    registry.Put("k", "First", emboss);
+    registry.Put("k", std::string(64, 'N'), emboss);
+    registry.Put("k", "Big", Bytes(65, 2));
+    registry.Put("k", "Short", Bytes(10, 3));
+    registry.Put("k", "Third", torsion);
+    registry.Put("k", std::string(63, 'L'), emboss);
+
+    const std::vector<std::string> fitting = {"First", "Short", "Third", std::string(63, 'L')};
+    Bytes shortRead(64, 0);
+    std::fill_n(shortRead.begin(), 10, 3);
+    const Bytes expected[] = {emboss, shortRead, torsion, emboss};
+    for (size_t i = 0; i < fitting.size(); ++i) {
+        char name[64];
+        uint8_t data[64];
+        std::memset(data, 0xEE, sizeof data);
+        ASSERT_EQ(RegistryValueOp(registry, "k", int(i) + 1, name, data, 64), 0) << i;
+        EXPECT_EQ(name, fitting[i]);
+        EXPECT_EQ(Bytes(data, data + 64), expected[i]) << fitting[i];
+    }
     char name[64];
     uint8_t data[64];
-    EXPECT_EQ(RegistryValueOp(registry, "k", 1, name, data, 64), 0);
-    EXPECT_STREQ(name, "First");
-    EXPECT_NE(RegistryValueOp(registry, "k", 2, name, data, 64), 0);
+    EXPECT_EQ(RegistryValueOp(registry, "k", 5, name, data, 64), kRegistryNoMoreItems);
     EXPECT_NE(RegistryValueOp(registry, "missing", 1, name, data, 64), 0);
+
+    std::vector<std::string> walked;
+    ForEachStoredValue(registry, "k", 64, 1000, [&](const char* n, const uint8_t*) { walked.push_back(n); });
+    EXPECT_EQ(walked, fitting);
+    walked.clear();
+    ForEachStoredValue(registry, "k", 64, 2, [&](const char* n, const uint8_t*) { walked.push_back(n); });
+    EXPECT_EQ(walked, std::vector<std::string>(fitting.begin(), fitting.begin() + 2));
+
+    // Choosing the list's third stored entry loads "Third".
+    SettingsStore store;
+    InitSettingsStore(store, nullptr, "k");
+    RecordingMessages messages;
+    ASSERT_TRUE(SelectStoredPreset(store, registry, messages, 2));
+    EXPECT_EQ(Bytes(store.record, store.record + kRecordLength), torsion);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_FALSE(SelectStoredPreset(store, registry, messages, 4));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "settings/user_presets.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "settings/preset_record.h"
@@ -51,12 +52,10 @@ SaveOutcome SaveUserPreset(SettingsStore& store, SettingsRegistry& registry, con
 std::string ExportUserPresets(SettingsRegistry& registry, const char* subkey, int recordLength) {
     recordLength = Clamped(recordLength);
     std::vector<ExportedValue> values;
-    for (int n = 1;; ++n) {
-        char name[kRecordBufferSize] = {};
-        uint8_t data[kRecordBufferSize] = {};
-        if (RegistryValueOp(registry, subkey, n, name, data, recordLength) != 0) break;
-        values.push_back({name, std::vector<uint8_t>(data, data + recordLength)});
-    }
+    ForEachStoredValue(registry, subkey, recordLength, std::numeric_limits<int>::max(),
+                       [&](const char* name, const uint8_t* data) {
+                           values.push_back({name, std::vector<uint8_t>(data, data + recordLength)});
+                       });
     return RegistryScriptText(subkey, values);
 }
 

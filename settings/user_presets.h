@@ -41,8 +41,8 @@ enum class SaveOutcome {
 SaveOutcome SaveUserPreset(SettingsStore& store, SettingsRegistry& registry, const UserPresetName& name);
 
 // Every value of the store's subkey, in enumeration order, as a registry
-// script (a value that does not fit the record length ends the walk, as it
-// ends the list).
+// script. A value whose name or data does not fit the record length is left
+// out, as the list leaves it out; the values after it are written.
 std::string ExportUserPresets(SettingsRegistry& registry, const char* subkey, int recordLength);
 
 // The export file's first name: "Presets", or the subkey's last part and

@@ -79,7 +79,7 @@ TEST(UserPresets, SaveSealsAndWritesOrSaysWhyNot) {
     EXPECT_EQ(SaveUserPreset(store, failing, StoredPresetName("Mine")), SaveOutcome::WriteFailed);
 }
 
-TEST(UserPresets, ExportWalksEveryValueUntilOneDoesNotFit) {
+TEST(UserPresets, ExportWritesEveryValueThatFits) {
     MemoryRegistry registry;
     EXPECT_EQ(ExportUserPresets(registry, kSettingsSubkey, kRecordLength),
               "REGEDIT4\r\n\r\n\r\n[HKEY_CURRENT_USER\\Software\\Velmora\\torquel]\r\n\r\n");
@@ -90,7 +90,9 @@ TEST(UserPresets, ExportWalksEveryValueUntilOneDoesNotFit) {
     registry.Put(kSettingsSubkey, "Last Used", lastUsed);
     std::vector<uint8_t> broken(kRecordLength, 0x7F);
     registry.Put(kSettingsSubkey, "Say \"hi\" \\", broken);
+    // Left out, and the value after them still written.
     registry.Put(kSettingsSubkey, "Too Long", std::vector<uint8_t>(kRecordLength + 1));
+    registry.Put(kSettingsSubkey, std::string(kRecordLength, 'n'), lastUsed);
     registry.Put(kSettingsSubkey, "After", lastUsed);
 
     const std::string text = ExportUserPresets(registry, kSettingsSubkey, kRecordLength);
@@ -101,7 +103,9 @@ TEST(UserPresets, ExportWalksEveryValueUntilOneDoesNotFit) {
     std::string second = "\"Say \\\"hi\\\" \\\\\"=hex:7f";
     for (int i = 1; i < kRecordLength; ++i) second += ",7f";
     second += "\r\n";
-    EXPECT_EQ(text, "REGEDIT4\r\n\r\n\r\n[HKEY_CURRENT_USER\\Software\\Velmora\\torquel]\r\n\r\n" + first + second);
+    const std::string after = "\"After\"" + first.substr(first.find('='));
+    EXPECT_EQ(text, "REGEDIT4\r\n\r\n\r\n[HKEY_CURRENT_USER\\Software\\Velmora\\torquel]\r\n\r\n" + first + second +
+                        after);
 }
 
 TEST(UserPresets, DefaultExportFileName) {

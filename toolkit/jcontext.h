@@ -31,6 +31,8 @@ struct JContext {
     // Registration order: entry i of the main dialog is parameter i.
     JElement* elements[kMaxElements] = {};
     RECT hintRect = {0, 0, 0, 0};
+    // The text the hint line shows now (empty when it shows none).
+    char shownHint[256] = {};
     // What the dialog edits; null for a dialog with nothing to edit.
     JDocument* document = nullptr;
     // The preview pane, once it has its buffers.

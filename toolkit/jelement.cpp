@@ -1,5 +1,7 @@
 #include "toolkit/jelement.h"
 
+#include <cstring>
+
 #include "toolkit/element_text.h"
 
 JElement::JElement(JContext* owner, const char* hint) : context(owner) {
@@ -16,6 +18,9 @@ void JElement::ShowHint(int part) {
         SetTextColor(backBuffer, HintTextColour());
         const TextSpan text = HintPart(hintText, part);
         if (text.length > 0) TextOutA(backBuffer, line.left, line.top, text.start, text.length);
+        const int kept = text.length < int(sizeof context->shownHint) ? text.length : int(sizeof context->shownHint) - 1;
+        if (kept > 0) std::memcpy(context->shownHint, text.start, size_t(kept));
+        context->shownHint[kept > 0 ? kept : 0] = '\0';
     }
     Present(*context, context->currentDC, line);
     hintState = part;

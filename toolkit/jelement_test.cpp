@@ -61,6 +61,7 @@ TEST(ShowHint, DrawsOnlyWhenThePartChanges) {
     element->ShowHint(1);
     const int openPixels = surface.screen.CountOtherThan(line, kTestBackground);
     EXPECT_GT(openPixels, 0);
+    EXPECT_STREQ(surface.context.shownHint, "Open");
     EXPECT_EQ(surface.screen.CountOtherThan(line, marker),
               (line.right - line.left) * (line.bottom - line.top));
 
@@ -72,9 +73,11 @@ TEST(ShowHint, DrawsOnlyWhenThePartChanges) {
     const int closePixels = surface.screen.CountOtherThan(line, kTestBackground);
     EXPECT_GT(closePixels, 0);
     EXPECT_NE(closePixels, openPixels);
+    EXPECT_STREQ(surface.context.shownHint, "Close");
 
     element->ShowHint(0);
     EXPECT_EQ(surface.screen.CountOtherThan(line, kTestBackground), 0);
+    EXPECT_STREQ(surface.context.shownHint, "");
     EXPECT_EQ(element->hintState, 0);
     surface.context.currentDC = nullptr;
 }

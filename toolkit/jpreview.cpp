@@ -11,13 +11,100 @@
 namespace {
 
 constexpr char kTransferText[] = "DATA TRANSFER ... PLEASE WAIT";
+// Part 1 over the whole picture, part 2 over the detail view.
+constexpr char kDetailHint[] =
+    "Right click: this point at 100 % as Apply renders it@"
+    "Right click: back to the whole picture.  Drag: move the 100 % view";
+
+// Client coordinates as signed values: a drag may leave the window.
+int32_t SignedX(LPARAM lParam) { return int16_t(uint32_t(lParam) & 0xFFFF); }
+int32_t SignedY(LPARAM lParam) { return int16_t((uint32_t(lParam) >> 16) & 0xFFFF); }
 
 uint8_t* AllocateBuffer(size_t bytes) { return new (std::nothrow) uint8_t[bytes](); }
 
 }  // namespace
 
-JPreview::JPreview(JContext* context, const RECT& meter) : JElement(context, nullptr) {
+JPreview::JPreview(JContext* context, const RECT& meter) : JElement(context, kDetailHint) {
     meterBox = meter;
+}
+
+bool JPreview::DetailAvailable() const {
+    return !failed && Planes() != 0 && (image.width > width || image.height > height);
+}
+
+void JPreview::MoveDetail(int32_t x, int32_t y) {
+    detailX = std::max(0, std::min(x, image.width - detailWidth));
+    detailY = std::max(0, std::min(y, image.height - detailHeight));
+}
+
+void JPreview::RequestRender() {
+    if (context && context->window) PostCommand(context->window);
+}
+
+void JPreview::ShowDetail(int32_t pictureX, int32_t pictureY) {
+    if (!DetailAvailable()) return;
+    detailWidth = std::min(width, image.width);
+    detailHeight = std::min(height, image.height);
+    MoveDetail(pictureX - detailWidth / 2, pictureY - detailHeight / 2);
+    detail = 1;
+    dragging = 0;
+    RequestRender();
+}
+
+void JPreview::ShowWhole() {
+    if (!detail) return;
+    detail = 0;
+    dragging = 0;
+    RequestRender();
+}
+
+int32_t JPreview::HandleMouse(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!loaded || !DetailAvailable()) return 0;
+    const int32_t x = SignedX(lParam), y = SignedY(lParam);
+    const bool inside = x >= paneRect.left && x < paneRect.right && y >= paneRect.top && y < paneRect.bottom;
+    switch (message) {
+        case WM_RBUTTONDOWN: {
+            if (!inside) return 0;
+            if (detail) {
+                ShowWhole();
+            } else {
+                // A pane pixel stands for `scale` picture pixels.
+                const float scale = std::max(image.scale, 1.0f);
+                ShowDetail(int32_t(float(x - paneRect.left) * scale), int32_t(float(y - paneRect.top) * scale));
+            }
+            ShowHint(detail ? 2 : 1);
+            return 1;
+        }
+        case WM_RBUTTONUP:
+        case WM_RBUTTONDBLCLK: return inside ? 1 : 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            if (!detail || !inside) return 0;
+            dragging = 1;
+            dragStartX = x;
+            dragStartY = y;
+            dragOriginX = detailX;
+            dragOriginY = detailY;
+            return 1;
+        case WM_LBUTTONUP:
+            if (!dragging) return 0;
+            dragging = 0;
+            return 1;
+        case WM_MOUSEMOVE:
+            if (dragging) {
+                if (!(wParam & MK_LBUTTON)) {
+                    dragging = 0;
+                    return 0;
+                }
+                const int32_t oldX = detailX, oldY = detailY;
+                MoveDetail(dragOriginX - (x - dragStartX), dragOriginY - (y - dragStartY));
+                if (detailX != oldX || detailY != oldY) RequestRender();
+                return 1;
+            }
+            ShowHint(inside ? (detail ? 2 : 1) : 0);
+            return 0;
+        default: return 0;
+    }
 }
 
 JPreview::~JPreview() {
@@ -136,7 +223,8 @@ void JPreview::Draw(HDC dc) {
         renderRequest = 0;
     }
     if (!converted) {
-        ConvertForDisplay(display, Planes(), width, height, imageWidth, imageHeight);
+        ConvertForDisplay(display, Planes(), width, height, detail ? detailWidth : imageWidth,
+                          detail ? detailHeight : imageHeight);
         converted = 1;
     }
     BITMAPINFO info = {};

@@ -2,8 +2,14 @@
 // applied. Its first paint shrinks the host image into the pane's buffers
 // and runs the first render; later paints show the display buffer the
 // render left, converted once per render to screen order. Below the pane a
-// small meter shows how long the last render took. The pane takes no mouse
-// input.
+// small meter shows how long the last render took.
+//
+// When the picture does not fit the pane at full size, a right click on the
+// pane switches to its detail view: a window of the full-size picture at
+// 100 %, centred on the clicked point and kept inside the picture; a left
+// drag pans it and a right click again returns to the whole picture. Each
+// change posts the pane's command; the document renders the view the pane
+// asks for.
 //
 // The picture and the render are not the toolkit's: the context's document
 // gives the full-size picture and renders the pane, reading `source` and
@@ -27,8 +33,16 @@ public:
     // created, the pane is marked failed and draws nothing.
     void Init(const RECT& pane);
 
-    int32_t HandleMouse(HWND, UINT, WPARAM, LPARAM) override { return 0; }
+    int32_t HandleMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void Draw(HDC dc) override;
+
+    // True when the full-size picture is larger than the pane in either
+    // direction: only then is there a detail view to switch to.
+    bool DetailAvailable() const;
+    // Switches to the detail view centred on the picture pixel (x, y), or
+    // back to the whole picture; then asks for a render.
+    void ShowDetail(int32_t pictureX, int32_t pictureY);
+    void ShowWhole();
 
     // Shrinks one plane of the document's picture by its scale into the
     // pane's layout, using the picture's scratch buffer.
@@ -56,10 +70,19 @@ public:
     int32_t failed = 0;
     // The picture as the document gave it at Init; planes 0 until then.
     JPreviewImage image;
+    // The detail view: set while it is shown; its window of the full-size
+    // picture, at most the pane's size.
+    int32_t detail = 0;
+    int32_t detailX = 0, detailY = 0, detailWidth = 0, detailHeight = 0;
 
 private:
     void TransferHostImage();
     void RunRenderer();
     void DrawMeter(HDC dc);
     int32_t Planes() const { return image.planes; }
+    void MoveDetail(int32_t x, int32_t y);
+    void RequestRender();
+
+    int32_t dragging = 0;
+    int32_t dragStartX = 0, dragStartY = 0, dragOriginX = 0, dragOriginY = 0;
 };

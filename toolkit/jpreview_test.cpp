@@ -366,6 +366,65 @@ TEST(JPreview, RenderRequestRendersOnceMore) {
     EXPECT_EQ(pane->renderRequest, 0);
 }
 
+// The detail view: a right click centres a pane-sized window of the full
+// picture on the clicked point, kept inside the picture; a left drag pans it
+// by the pointer's travel; a right click again returns. Each change posts
+// the pane's command. A picture that fits the pane has no detail view.
+TEST(JPreview, RightClickSwitchesToTheDetailViewAndDragPansIt) {
+    PreviewRun setup(200, 300, 3);
+    setup.document.image.scale = 4.0f;
+    TestSurface surface(&setup.document);
+    auto* pane = new JPreview(&surface.context, {0, 0, 0, 0});
+    pane->id = 77;
+    pane->Init({5, 17, 87, 79});  // 80 x 60
+    pane->inputFlag = 1;
+    pane->Draw(surface.screen.dc());
+    surface.TakeCommands();
+
+    EXPECT_EQ(surface.Dispatch(WM_RBUTTONDOWN, 5 + 10, 17 + 10, MK_RBUTTON), 1);
+    surface.Dispatch(WM_RBUTTONUP, 5 + 10, 17 + 10);
+    EXPECT_EQ(pane->detail, 1);
+    // Pane pixel (10, 10) stands for picture pixel (40, 40).
+    EXPECT_EQ(pane->detailX, 0);
+    EXPECT_EQ(pane->detailY, 10);
+    EXPECT_EQ(pane->detailWidth, 80);
+    EXPECT_EQ(pane->detailHeight, 60);
+    EXPECT_EQ(surface.TakeCommands(), std::vector<WPARAM>{77});
+
+    surface.Dispatch(WM_LBUTTONDOWN, 50, 40, MK_LBUTTON);
+    surface.Dispatch(WM_MOUSEMOVE, 30, 30, MK_LBUTTON);
+    EXPECT_EQ(pane->detailX, 20);
+    EXPECT_EQ(pane->detailY, 20);
+    // Far beyond the picture's corner: the window stops at it.
+    surface.Dispatch(WM_MOUSEMOVE, -900, -900, MK_LBUTTON);
+    EXPECT_EQ(pane->detailX, 300 - 80);
+    EXPECT_EQ(pane->detailY, 200 - 60);
+    surface.Dispatch(WM_LBUTTONUP, -900, -900);
+    EXPECT_EQ(surface.TakeCommands().size(), 2u);
+    surface.Dispatch(WM_MOUSEMOVE, 40, 40);
+    EXPECT_EQ(pane->detailX, 300 - 80) << "no drag after the release";
+
+    // Outside the pane the right button is not the pane's.
+    EXPECT_EQ(surface.Dispatch(WM_RBUTTONDOWN, 200, 40, MK_RBUTTON), 0);
+    EXPECT_EQ(pane->detail, 1);
+    surface.Dispatch(WM_RBUTTONDOWN, 40, 40, MK_RBUTTON);
+    EXPECT_EQ(pane->detail, 0);
+    EXPECT_EQ(surface.TakeCommands(), std::vector<WPARAM>{77});
+}
+
+TEST(JPreview, APictureThatFitsHasNoDetailView) {
+    PreviewRun setup(30, 45, 3);
+    TestSurface surface(&setup.document);
+    auto* pane = new JPreview(&surface.context, {0, 0, 0, 0});
+    pane->id = 77;
+    pane->Init({5, 17, 87, 79});
+    pane->inputFlag = 1;
+    pane->Draw(surface.screen.dc());
+    EXPECT_EQ(surface.Dispatch(WM_RBUTTONDOWN, 20, 20, MK_RBUTTON), 0);
+    EXPECT_EQ(pane->detail, 0);
+    EXPECT_TRUE(surface.TakeCommands().empty());
+}
+
 TEST(JPreview, WithoutADocumentThePaneFailsAndDrawsNothing) {
     TestSurface surface;
     auto* pane = new JPreview(&surface.context, {5, 621, 43, 636});

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "engine/pass_engine.h"
+
 namespace {
 
 // Bands smaller than this many pixels run on the calling thread: waking the
@@ -17,7 +19,12 @@ Scratch BandRows;
 
 }  // namespace
 
-ThreadPool& BandPool() { return Pool; }
+ThreadPool& BandPool() {
+    // A watched render's stop ends a band's tasks early.
+    static const bool linked = (Pool.SetStopFlag(&RenderStopFlag()), true);
+    (void)linked;
+    return Pool;
+}
 WorkerScratch& BandScratch(int32_t worker) { return Workers[worker]; }
 Scratch& AnalysisTableScratch() { return Tables; }
 Scratch& SharedBandScratch() { return BandRows; }
@@ -33,7 +40,7 @@ void ReleaseLargeBandScratch() {
 }
 
 int32_t ThreadsFor(int64_t pixels, int32_t tasks) {
-    if (pixels < kPixelsWorthSharing) return 1;
+    if (pixels < kPixelsWorthSharing || RenderOnCallingThread()) return 1;
     const int32_t threads = FastEngineThreads();
     return tasks < threads ? tasks : threads;
 }

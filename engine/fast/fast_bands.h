@@ -112,8 +112,8 @@ void ForEachRow(int32_t begin, int32_t end, int32_t width, RowBody& rowBody) {
     RunTasks(BandPool(), split.threads, split.tasks, task);
 }
 
-// Pass 0: copy, and soften while the kernel is stale.
-bool CopyAndSoften(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t end);
+// Pass 0: copy, and soften when asked.
+bool CopyAndSoften(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t end, bool soften);
 // Passes 1 and 2: the blur along rows, then along the columns.
 bool BlurRows(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t end);
 bool BlurColumns(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t end);

@@ -8,8 +8,12 @@
 // a ray can reach stays in the core's cache) that the calling thread and the
 // helpers share; a band is complete when runRows returns, so the driver's
 // polls between bands, and stopping or restarting a render there, work as
-// with the reference. The result does not depend on the thread count, the
-// band or the tile size.
+// with the reference. Under a stop request (pass_engine.h) no worker starts
+// another task and the band is left unfinished. The result does not depend
+// on the thread count, the band or the tile size.
+//
+// Between the dialog's renders it keeps what passes 0 to 3 computed while
+// their inputs stay the same (KeepPreviousRenderResults, pass_engine.h).
 //
 // Where its preconditions do not hold (parameters outside their stored
 // ranges, sums that would not fit its integer lanes, a kernel that does not
@@ -54,6 +58,15 @@ void SetFastEngineTiling(int32_t tileRows, int32_t tileColumns);
 // Bands the fast engine has handed to the reference since the module was
 // loaded, because a precondition of its kernels did not hold. For tests.
 int64_t FastEngineFallbackBands();
+
+// Passes the fast engine did not have to run again since the module was
+// loaded, because the dialog's previous render left their results for the
+// same inputs (KeepPreviousRenderResults): the softened copy (pass 0's
+// second half), the blur (passes 1 and 2) and the sharpening (pass 3).
+struct FastKeptPasses {
+    int64_t soften = 0, blur = 0, sharpen = 0;
+};
+FastKeptPasses FastEngineKeptPasses();
 
 // Applies TORQUEL_THREADS (a thread count) and TORQUEL_ENGINE ("reference",
 // "auto", "sse2", "avx2" or "avx512"; a path this processor lacks means

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -98,25 +99,26 @@ struct Outcome {
 };
 
 int32_t NeverStop(FilterRun&, int32_t, int32_t, void*) { return 0; }
+// Stops a render at its StopAt-th poll.
+int StopAt = 0;
+int StopRequestAt = 0;  // and asks the engine to stop after this poll, if any
+int32_t StopAtPoll(FilterRun&, int32_t, int32_t, void*) {
+    if (--StopRequestAt == 0) SetRenderStop(true);
+    return --StopAt == 0 ? -128 : 0;
+}
 
 // The final path of the driver, with the band height as a parameter, on
 // guarded buffers of their exact sizes, so that an overrun at an edge fails.
+int32_t NeverStopWatching(FilterRun&, int64_t, void*) { return 0; }
+
+// pollEvery 0: the passes handed over whole to the watched render, as the
+// dialog's preview runs them.
 int32_t RenderInBands(HostImage& image, int32_t pollEvery, RowPoll poll = NeverStop) {
     const HostImage::Guards guards(image);
     FilterRun& run = image.run;
-    FilterRecord& host = image.record;
-    UnpackRecord(run);
-    run.bytesPerPixel = image.planes;
-    run.source = static_cast<const uint8_t*>(host.inData);
-    run.destination = static_cast<uint8_t*>(host.outData);
-    run.mask = host.haveMask ? static_cast<const uint8_t*>(host.maskData) : nullptr;
-    run.width = image.width;
-    run.height = image.height;
-    run.sourceStride = image.inStride;
-    run.destinationStride = image.outStride;
-    run.maskStride = image.maskStride;
-    run.renderScale = image.store.renderScale;
+    image.Target();
     PrepareRender(run);
+    if (pollEvery == 0) return RunPassesWatched(run, 1, 16, NeverStopWatching, nullptr);
     return RunPasses(run, pollEvery, poll, nullptr);
 }
 
@@ -257,6 +259,9 @@ const Variant kVariants[] = {
     {3, 5, 40, 7, true},
     {8, 1, 13, 1, true},
     {4, 0, 0, 100000, false},
+    // Whole passes on the watched render's thread.
+    {0, 0, 0, 0, true},
+    {3, 0, 0, 0, false},
     // A host that left x87 at single precision rounding toward zero and SSE
     // rounding toward zero with denormals flushed.
     {0, 0, 0, 32, true, true},
@@ -353,6 +358,115 @@ TEST_P(FastEngineMatchesReference, EveryThreadCountFromOneToEight) {
     }
 }
 
+// The dialog's renders one after another, each told that the source is the
+// one before: a drag through every setting, with renders stopped in the
+// blur and in the sharpening among them. After every completed render the
+// output and the analysis are those of a render from scratch, and exactly
+// the passes whose settings did not change were kept.
+TEST_P(FastEngineMatchesReference, DialogRendersKeepWhatTheirSettingsLeaveValid) {
+    const PictureCase picture = {"four planes and a mask 97x71", 97, 71, 4, 3, 9, Fill::Stripes, true};
+    struct Step {
+        const char* name;
+        int parameter;
+        int32_t value;
+        int stopAtPoll;           // 0: completes; else the poll (four a pass) that stops it
+        FastKeptPasses kept;      // soften, blur, sharpen kept in this render
+        // The poll after which the engine is asked to stop (its bands may
+        // then leave rows undone), as a watched render asks it.
+        int stopRequestAtPoll = 0;
+    };
+    const Step steps[] = {
+        {"first render", Preview, 2, 0, {0, 0, 0}},
+        {"Radius", Radius, 80, 0, {1, 1, 1}},
+        {"Turbulence", Turbulence, 20, 0, {1, 1, 1}},
+        {"Sharpness", Sharpness, 40, 0, {1, 1, 0}},
+        {"Angle", Angle, 30, 0, {1, 1, 0}},
+        {"Mode", Mode, 2, 0, {1, 1, 0}},
+        {"Line Width", LineWidth, 70, 0, {1, 0, 0}},
+        {"Brightness", Brightness, 20, 0, {0, 0, 0}},
+        {"Saturation", Saturation, 90, 0, {0, 0, 0}},
+        {"Mix", Mix, 30, 0, {0, 0, 0}},
+        {"Sharpness, its last rows left undone under a stop request", Sharpness, 55, 4 * 4 + 1, {}, 4 * 3 + 4},
+        {"Turbulence after it", Turbulence, 40, 0, {1, 1, 0}},
+        {"Sharpness, stopped in the sharpening", Sharpness, 70, 4 * 3 + 2, {}},
+        {"Radius after it", Radius, 30, 0, {1, 1, 0}},
+        {"Line Width, stopped in the blur", LineWidth, 20, 4 * 1 + 2, {}},
+        {"Turbulence after it", Turbulence, 90, 0, {1, 0, 0}},
+        {"Preview off", Preview, 0, 0, {0, 0, 0}},
+        {"Preview on", Preview, 2, 0, {0, 0, 0}},
+        {"Sharpness once more", Sharpness, 10, 0, {1, 1, 0}},
+    };
+    int32_t values[kParameterCount];
+    std::memcpy(values, kDefaults, sizeof values);
+
+    // Each completed step's settings rendered from scratch by the reference.
+    std::vector<Outcome> expected;
+    const EngineKind engine = CurrentEngineKind();
+    SetEngine(EngineKind::Reference);
+    for (const Step& step : steps) {
+        values[step.parameter] = step.value;
+        if (step.stopAtPoll) continue;
+        FreshEngine(3);
+        HostImage image(picture.width, picture.height, picture.planes, picture.inPad, picture.outPad);
+        image.AddMask(5);
+        Paint(image, picture.fill);
+        image.SetParameters(values);
+        EXPECT_TRUE(AllocateWorkBuffers(int64_t(picture.width) * picture.height));
+        CurrentJHost = DialogToken();
+        Outcome outcome;
+        outcome.result = int16_t(RenderInBands(image, 32));
+        outcome.output = image.out;
+        outcome.analysis.assign(AnalysisBuffer, AnalysisBuffer + size_t(picture.width) * picture.height * 3);
+        outcome.strengthMax = StrengthMax;
+        expected.push_back(outcome);
+    }
+    SetEngine(engine);
+
+    ASSERT_TRUE(SetFastPath(GetParam().path));
+    for (int32_t threads : {1, 3}) {
+        SetFastEngineThreads(threads);
+        std::memcpy(values, kDefaults, sizeof values);
+        FreshEngine(3);
+        HostImage image(picture.width, picture.height, picture.planes, picture.inPad, picture.outPad);
+        image.AddMask(5);
+        Paint(image, picture.fill);
+        EXPECT_TRUE(AllocateWorkBuffers(int64_t(picture.width) * picture.height));
+        CurrentJHost = DialogToken();
+        size_t completed = 0;
+        for (const Step& step : steps) {
+            const std::string what = std::string(step.name) + ", " + std::to_string(threads) + " threads";
+            values[step.parameter] = step.value;
+            image.SetParameters(values);
+            image.Target();
+            PrepareRender(image.run);
+            if (&step != &steps[0]) KeepPreviousRenderResults();
+            const FastKeptPasses before = FastEngineKeptPasses();
+            StopAt = step.stopAtPoll;
+            StopRequestAt = step.stopRequestAtPoll;
+            const int32_t answer = step.stopAtPoll ? RunPasses(image.run, 16, StopAtPoll, nullptr)
+                                                   : RunPasses(image.run, 16, NeverStop, nullptr);
+            SetRenderStop(false);
+            if (step.stopAtPoll) {
+                EXPECT_EQ(answer, -128) << what;
+                continue;
+            }
+            const FastKeptPasses after = FastEngineKeptPasses();
+            EXPECT_EQ(after.soften - before.soften, step.kept.soften) << what;
+            EXPECT_EQ(after.blur - before.blur, step.kept.blur) << what;
+            EXPECT_EQ(after.sharpen - before.sharpen, step.kept.sharpen) << what;
+            const Outcome& reference = expected[completed++];
+            EXPECT_TRUE(image.out == reference.output) << what << ": output differs";
+            // With Preview off a render from scratch analyses nothing.
+            if (values[Preview] == 0) continue;
+            EXPECT_TRUE(std::equal(reference.analysis.begin(), reference.analysis.end(), AnalysisBuffer))
+                << what << ": analysis differs";
+            EXPECT_EQ(StrengthMax, reference.strengthMax) << what;
+            if (HasFailure()) break;
+        }
+        CurrentJHost = nullptr;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, FastEngineMatchesReference,
                          ::testing::Values(KernelChoice{"sse2", FastPath::Sse2, nullptr},
                                            KernelChoice{"avx2", FastPath::Avx2, nullptr},
@@ -368,8 +482,6 @@ INSTANTIATE_TEST_SUITE_P(OtherBuilds, FastEngineMatchesReference,
 
 // A render stopped at a poll leaves the kernel stale; the next render then
 // redoes the analysis and both engines agree again.
-int StopAt = 0;
-int32_t StopAtPoll(FilterRun&, int32_t, int32_t, void*) { return --StopAt == 0 ? -128 : 0; }
 
 TEST(FastEngine, StoppedRenderThenCompleteRender) {
     const PictureCase picture = {"pattern", 90, 80, 3, 0, 0, Fill::Pattern, false};
@@ -393,6 +505,75 @@ TEST(FastEngine, StoppedRenderThenCompleteRender) {
     SetEngine(EngineKind::Fast);
     EXPECT_TRUE(outputs[0] == outputs[1]);
     FreshEngine(0);
+}
+
+// A watched render stopped by its watch leaves the engine ready for a
+// complete render that gives the reference's bytes, whichever pass it
+// stopped in, also where the dialog's renders keep their passes' results.
+int WatchesBeforeStop = 0;
+int32_t StopAtWatch(FilterRun&, int64_t, void*) { return --WatchesBeforeStop == 0 ? -128 : 0; }
+
+TEST(FastEngine, StoppedWatchedRenderThenCompleteRender) {
+    const PictureCase picture = {"pattern", 240, 200, 3, 0, 0, Fill::Pattern, false};
+    std::vector<uint8_t> outputs[2];
+    for (int engine = 0; engine < 2; ++engine) {
+        ASSERT_TRUE(SetEngine(engine == 0 ? EngineKind::Reference : EngineKind::Fast));
+        FreshEngine(2);
+        HostImage image(picture.width, picture.height);
+        ASSERT_TRUE(AllocateWorkBuffers(int64_t(picture.width) * picture.height));
+        CurrentJHost = DialogToken();
+        RenderInBands(image, 0);
+        int stopped = 0;
+        for (int32_t sharpness : {20, 30, 40, 50}) {
+            image.SetParameter(Sharpness, sharpness);
+            FilterRun& run = image.run;
+            image.Target();
+            PrepareRender(run);
+            WatchesBeforeStop = sharpness / 10 - 1;
+            KeepPreviousRenderResults();
+            const int32_t answer = RunPassesWatched(run, 1, 16, StopAtWatch, nullptr);
+            EXPECT_TRUE(answer == 0 || answer == -128);
+            if (answer != 0) ++stopped;
+        }
+        EXPECT_GT(stopped, 0) << "no render lasted long enough to be stopped";
+        KeepPreviousRenderResults();
+        ASSERT_EQ(RenderInBands(image, 0), 0);
+        outputs[engine] = image.out;
+        // As a render from scratch gives it.
+        FreshEngine(2);
+        CurrentJHost = DialogToken();
+        ASSERT_EQ(RenderInBands(image, 32), 0);
+        EXPECT_TRUE(image.out == outputs[engine]);
+        CurrentJHost = nullptr;
+    }
+    SetEngine(EngineKind::Fast);
+    EXPECT_TRUE(outputs[0] == outputs[1]);
+    FreshEngine(0);
+}
+
+// With the pool's stop flag set by a task, no worker starts another: the
+// tasks begun are at most those started before it was seen.
+TEST(FastEngine, ThreadPoolStopsTakingTasksWhenAsked) {
+    ThreadPool pool;
+    std::atomic<bool> stop{false};
+    pool.SetStopFlag(&stop);
+    for (int32_t threads : {1, 2, 4}) {
+        stop = false;
+        std::atomic<int32_t> ran{0};
+        auto body = [&](int32_t task, int32_t) {
+            ran.fetch_add(1);
+            if (task == 5) stop = true;
+        };
+        RunTasks(pool, threads, 1000, body);
+        EXPECT_GE(ran.load(), 6) << threads;
+        EXPECT_LE(ran.load(), 6 + 2 * (threads - 1)) << threads;
+        stop = false;
+        std::atomic<int32_t> all{0};
+        auto count = [&](int32_t, int32_t) { all.fetch_add(1); };
+        RunTasks(pool, threads, 10, count);
+        EXPECT_EQ(all.load(), 10) << threads << " threads, the flag cleared";
+    }
+    pool.Stop();
 }
 
 // Jobs of varying size back to back, so that helpers sit some out and join

@@ -8,11 +8,10 @@
 // Passes 0, 3 and 5 work pixel by pixel: their bands are cut into groups of
 // rows.
 
-bool CopyAndSoften(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t end) {
+bool CopyAndSoften(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t end, bool soften) {
     const int32_t P = run.bytesPerPixel;
     if (P < 3) return false;
     const int32_t W = run.width;
-    const bool soften = !PreviewSwitchOff(run) && Kernel.stale;
     auto row = [&](int32_t r) {
         const uint8_t* source = run.source + int64_t(r) * run.sourceStride;
         uint8_t* destination = run.destination + int64_t(r) * run.destinationStride;

@@ -17,6 +17,7 @@ ThreadPool::~ThreadPool() { Stop(); }
 
 void ThreadPool::TakeTasks(int32_t worker) {
     for (;;) {
+        if (stop_ && stop_->load(std::memory_order_relaxed)) return;
         const int32_t task = next_.fetch_add(1, std::memory_order_relaxed);
         if (task >= count_) return;
         function_(context_, task, worker);

@@ -34,6 +34,10 @@ public:
     // Ends and joins the helpers.
     void Stop();
 
+    // While *stop is set, no worker starts another task: Run returns with
+    // the rest of the job left undone. Null (the start) means never.
+    void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+
     int32_t HelperCount() const { return int32_t(helpers_.size()); }
 
 private:
@@ -61,6 +65,7 @@ private:
     std::atomic<int32_t> busyHelpers_{0};  // helpers not yet done with the job
     std::atomic<bool> callerWaiting_{false};
 
+    const std::atomic<bool>* stop_ = nullptr;
     TaskFunction function_ = nullptr;
     void* context_ = nullptr;
     int32_t count_ = 0;

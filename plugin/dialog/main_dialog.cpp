@@ -24,6 +24,7 @@
 #include "toolkit/jprogress_strip.h"
 #include "toolkit/jselector.h"
 #include "toolkit/jslider.h"
+#include "torquel_version.h"
 
 #ifndef TORQUEL_HOME_PAGE
 #define TORQUEL_HOME_PAGE "www.velmora.example"
@@ -70,7 +71,7 @@ constexpr char kHomePageAddress[] = "http://" TORQUEL_HOME_PAGE;
 // The caption's product title, kept scrambled so that it does not read as
 // plain text in the module: each byte xor'ed with its position plus 0x5A.
 constexpr unsigned char kScrambledTitle[] = {0x0e, 0x34, 0x2e, 0x2c, 0x2b, 0x3a, 0x0c, 0x41};
-constexpr char kVersion[] = "1.25";
+constexpr char kVersion[] = TORQUEL_VERSION_TEXT;
 #if defined(_WIN64)
 constexpr char kBuildMark[] = " (64-bit)";
 #else
@@ -142,7 +143,8 @@ void BuildElements(MainDialogState& d) {
     JPreview* pane = new JPreview(&MainContext, {5, 621, 43, 636});
     pane->id = kPreviewPaneId;
     pane->Init({5, 17, 605, 617});
-    pane->inputFlag = 0;
+    // Right click and drag switch and pan its detail view.
+    pane->inputFlag = 1;
 }
 
 void WarnAboutSmallScreen(HWND window, int width, int height) {
@@ -251,6 +253,10 @@ INT_PTR ElementCommand(MainDialogState& d, HWND window, WPARAM id) {
             SendMessageA(window, WM_PAINT, 0, 0);
             return RenderStep(d);
         }
+        // The pane switched between the whole picture and its detail view,
+        // or panned the detail: render what it shows now. Preview stays as
+        // the user set it.
+        case kPreviewPaneId: RenderEffect(*d.run); return TRUE;
         case kToggleId:
             if (d.parameterControls[Preview] && d.parameterControls[Preview]->GetValue() == 0)
                 PreviewResetRequest = 0;
@@ -271,6 +277,13 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
         if (wParam < WPARAM(kParameterCount) && d.parameterControls[wParam])
             value = d.parameterControls[wParam]->GetValue();
         SetWindowLongPtrA(window, DWLP_MSGRESULT, value);
+        return TRUE;
+    }
+    static const UINT shownHintMessage = RegisterWindowMessageA(kShownHintMessageName);
+    if (message == shownHintMessage && message != 0) {
+        const size_t length = std::strlen(MainContext.shownHint);
+        const unsigned char shown = wParam < length ? static_cast<unsigned char>(MainContext.shownHint[wParam]) : 0;
+        SetWindowLongPtrA(window, DWLP_MSGRESULT, LONG_PTR(shown));
         return TRUE;
     }
     switch (message) {

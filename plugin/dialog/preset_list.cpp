@@ -125,15 +125,13 @@ void FillPresetList(PresetListState& list, int32_t listId) {
 
     Win32SettingsRegistry registry;
     const SettingsStore& store = *list.store;
-    for (int n = 1; n <= kMaxListedRecords; ++n) {
-        char name[kRecordBufferSize] = {};
-        uint8_t data[kRecordBufferSize] = {};
-        if (RegistryValueOp(registry, store.subkey, n, name, data, store.recordLength) != 0) break;
-        char prefix = '?';
-        if (RecordIsValid(data, store.productCode)) prefix = UserFlag(data) ? '#' : '>';
-        const std::string entry = std::string(1, prefix) + name;
-        AddEntry(list, entry.c_str());
-    }
+    ForEachStoredValue(registry, store.subkey, store.recordLength, kMaxListedRecords,
+                       [&](const char* name, const uint8_t* data) {
+                           char prefix = '?';
+                           if (RecordIsValid(data, store.productCode)) prefix = UserFlag(data) ? '#' : '>';
+                           const std::string entry = std::string(1, prefix) + name;
+                           AddEntry(list, entry.c_str());
+                       });
     EnumResourceNamesA(list.instance, MAKEINTRESOURCEA(kBuiltinPresetResourceType), AddBuiltin,
                        LONG_PTR(&list));
     AddEntry(list, kSavePresetEntry);

@@ -2,11 +2,15 @@
 
 #include <windows.h>
 
+#include <mmsystem.h>
+
 #include <cstring>
 
 #include "plugin/dialog/undo_history.h"
+#include "engine/pass_engine.h"
 #include "engine/render_driver.h"
 #include "engine/render_setup.h"
+#include "engine/render_window.h"
 #include "engine/work_buffers.h"
 #include "host_interface/plugin_interface.h"
 #include "toolkit/jhost.h"
@@ -15,7 +19,11 @@
 
 namespace {
 
-constexpr int32_t kPollEveryRows = 16;
+// The passes run on the engine's threads; the dialog's thread looks for
+// mouse input this often meanwhile, and steps the strip as the rows of
+// every 16th would have been reached.
+constexpr int32_t kWatchEveryMs = 3;
+constexpr int32_t kStripEveryRows = 16;
 constexpr int32_t kStripStepDivisor = 15;
 constexpr UINT_PTR kStripTimerId = 1000;
 constexpr UINT kStripTimerPeriodMs = 50;
@@ -23,6 +31,12 @@ constexpr int32_t kPreviewOn = 2;
 // The check value, product code and format version say nothing about the
 // settings.
 constexpr int kFirstComparedByte = 6;
+// The commands the sliders and the picture toggles post. The render reads
+// their values itself, so a pending one would only ask for the same render
+// again; every other command (Apply, Undo, Reset, ...) is the user's and
+// waits until the render returns.
+constexpr WPARAM kSliderCommand = 2000;
+constexpr WPARAM kToggleCommand = 2300;
 
 HWND DialogWindow(const SettingsStore& store) {
     return (store.host && store.host->context) ? store.host->context->window : nullptr;
@@ -73,16 +87,47 @@ bool TargetPane(FilterRun& run, const JPreview& pane) {
     return int64_t(run.width) * run.height <= WorkBufferPixelCapacity();
 }
 
-struct PreviewPoll {
+struct PreviewWatch {
     JProgressStrip* strip;
     int32_t stepTotal;
+    int32_t stepsTaken;
 };
 
-int32_t PollDialog(FilterRun& run, int32_t, int32_t, void* context) {
-    const PreviewPoll& poll = *static_cast<const PreviewPoll*>(context);
-    if (poll.strip) poll.strip->Step(poll.stepTotal);
+// The strip's steps for the rows done: one for each row r with r % 16 ==
+// 15 that a pass has reached.
+int32_t StripStepsFor(const FilterRun& run, int64_t rowsDone) {
+    const int32_t height = run.height;
+    if (height <= 0) return 0;
+    const int64_t passesDone = rowsDone / height;
+    const int64_t rows = rowsDone % height;
+    return int32_t(passesDone * (height / kStripEveryRows) + (rows + 1) / kStripEveryRows);
+}
+
+void StepStrip(PreviewWatch& watch, int32_t steps) {
+    if (!watch.strip) return;
+    for (; watch.stepsTaken < steps; ++watch.stepsTaken) watch.strip->Step(watch.stepTotal);
+}
+
+int32_t WatchDialog(FilterRun& run, int64_t rowsDone, void* context) {
+    PreviewWatch& watch = *static_cast<PreviewWatch*>(context);
+    StepStrip(watch, StripStepsFor(run, rowsDone));
     return PreviewInputPending(run);
 }
+
+// Waits on this thread end within a millisecond of their time, not at the
+// system's next timer tick, while a render is watched.
+class FineTimer {
+public:
+    FineTimer() : set_(timeBeginPeriod(1) == TIMERR_NOERROR) {}
+    ~FineTimer() {
+        if (set_) timeEndPeriod(1);
+    }
+    FineTimer(const FineTimer&) = delete;
+    FineTimer& operator=(const FineTimer&) = delete;
+
+private:
+    bool set_;
+};
 
 void FinishPreview(FilterRun& run, JPreview& pane, bool settingsChanged) {
     SettingsStore& store = *run.store;
@@ -97,6 +142,71 @@ void FinishPreview(FilterRun& run, JPreview& pane, bool settingsChanged) {
     std::memcpy(run.lastRenderedRecord, store.record, kRecordBufferSize);
     if (!UndoStepFlag && settingsChanged) PushSnapshot(run);
     UndoStepFlag = 0;
+}
+
+// What the pane showed after its last completed render.
+struct PaneView {
+    int32_t detail = 0;
+    PictureWindow window;
+};
+PaneView LastRenderedView;
+// The render started last was the detail view's (of the whole picture).
+bool LastStartedDetail = false;
+
+PaneView ViewOf(const JPreview& pane) {
+    PaneView view;
+    view.detail = pane.detail;
+    if (pane.detail) view.window = {pane.detailX, pane.detailY, pane.detailWidth, pane.detailHeight};
+    return view;
+}
+
+bool SameView(const PaneView& a, const PaneView& b) { return a.detail == b.detail && a.window == b.window; }
+
+// Points the run at the host's whole picture as the final render does; its
+// output buffer, which the final render overwrites, holds the passes'
+// results meanwhile. False when the host gave no pixels.
+bool TargetHostPicture(FilterRun& run) {
+    const SettingsStore& store = *run.store;
+    const FilterRecord* host = store.filterRecord;
+    if (!host || !host->inData || !host->outData || (host->haveMask && !host->maskData)) return false;
+    run.bytesPerPixel = store.planes;
+    run.source = static_cast<const uint8_t*>(host->inData);
+    run.destination = static_cast<uint8_t*>(host->outData);
+    run.mask = host->haveMask ? static_cast<const uint8_t*>(host->maskData) : nullptr;
+    run.width = host->imageSize.h;
+    run.height = host->imageSize.v;
+    run.sourceStride = host->inRowBytes;
+    run.destinationStride = host->outRowBytes;
+    run.maskStride = host->maskRowBytes;
+    run.renderScale = store.renderScale;
+    return run.bytesPerPixel >= 3 && run.bytesPerPixel <= 4;
+}
+
+// Renders the detail view into the pane's display buffer: the final
+// render's bytes of the pane's window, or with Preview off the source's.
+// Returns 0, the watch's answer when input stopped it, or -1 when it cannot
+// render.
+int32_t RenderDetail(FilterRun& run, JPreview& pane, PreviewWatch& watch) {
+    const int32_t previewSwitch = run.parameters[Preview];
+    if (!TargetHostPicture(run)) return -1;
+    const PictureWindow window = {pane.detailX, pane.detailY, pane.detailWidth, pane.detailHeight};
+    if (window.width > pane.width || window.height > pane.height) return -1;
+    const int32_t paneStride = pane.width * run.bytesPerPixel;
+    if (previewSwitch == 0) {
+        if (window.x < 0 || window.y < 0 || window.x + window.width > run.width ||
+            window.y + window.height > run.height)
+            return -1;
+        for (int32_t row = 0; row < window.height; ++row)
+            std::memcpy(pane.display + int64_t(row) * paneStride,
+                        run.source + int64_t(window.y + row) * run.sourceStride + int64_t(window.x) * run.bytesPerPixel,
+                        size_t(window.width) * run.bytesPerPixel);
+        return 0;
+    }
+    // The parameters as the final render reads them from the record.
+    UnpackRecord(run);
+    LimitSliderParameters(run.parameters);
+    watch.stepTotal = run.height * run.passCount / kStripStepDivisor;
+    return RenderFinalWindow(run, window, pane.display, paneStride, kWatchEveryMs, WatchDialog, &watch);
 }
 
 void RequestPaneRender(JPreview& pane) { pane.renderRequest = 1; }
@@ -135,20 +245,55 @@ int16_t RenderPreview(FilterRun& run) {
         ApplyPreviewResetRequest(store);
         PullAndPack(run);
         const bool unchanged = SameAsLastRendered(run);
-        if (unchanged && !paneOverwritten) {
+        const PaneView view = ViewOf(pane);
+        if (unchanged && !paneOverwritten && SameView(view, LastRenderedView)) {
             UndoStepFlag = 0;
             return noErr;
         }
         pane.renderStartTime = GetTickCount();
+        if (view.detail) {
+            LastStartedDetail = true;
+            PreviewWatch watch = {store.progressStrip, 0, 0};
+            int32_t stopped;
+            {
+                const FineTimer fineTimer;
+                stopped = RenderDetail(run, pane, watch);
+            }
+            if (stopped < 0) {
+                // Nothing to show at 100 %: back to the whole picture.
+                pane.detail = 0;
+                paneOverwritten = true;
+                continue;
+            }
+            if (stopped != 0) {
+                paneOverwritten = true;
+                continue;
+            }
+            StepStrip(watch, StripStepsFor(run, int64_t(run.passCount) * run.height));
+            LastRenderedView = view;
+            FinishPreview(run, pane, !unchanged);
+            return noErr;
+        }
         if (!TargetPane(run, pane)) return noErr;
         PrepareRender(run);
         PullAndPack(run);
 
-        PreviewPoll poll = {store.progressStrip, run.height * run.passCount / kStripStepDivisor};
-        if (RunPasses(run, kPollEveryRows, PollDialog, &poll) != 0) {
+        // The pane's picture comes in with its first render and stays: every
+        // later render may keep what the one before computed.
+        if (pane.loaded && !LastStartedDetail) KeepPreviousRenderResults();
+        LastStartedDetail = false;
+        PreviewWatch watch = {store.progressStrip, run.height * run.passCount / kStripStepDivisor, 0};
+        int32_t stopped;
+        {
+            const FineTimer fineTimer;
+            stopped = RunPassesWatched(run, kWatchEveryMs, kStripEveryRows, WatchDialog, &watch);
+        }
+        if (stopped != 0) {
             paneOverwritten = true;
             continue;
         }
+        StepStrip(watch, StripStepsFor(run, int64_t(run.passCount) * run.height));
+        LastRenderedView = view;
         FinishPreview(run, pane, !unchanged);
         return noErr;
     }
@@ -164,11 +309,18 @@ int32_t PreviewInputPending(FilterRun& run) {
     if (!window) return 0;
 
     MSG message;
-    if (PeekMessageA(&message, window, kFirstElementMouseMessage, kLastElementMouseMessage, PM_REMOVE) &&
-        !IsChild(window, message.hwnd) &&
-        store.host->DispatchMouse(window, message.message, message.wParam, message.lParam)) {
-        return 1;
+    if (PeekMessageA(&message, window, kFirstElementMouseMessage, kLastElementMouseMessage, PM_NOREMOVE)) {
+        if (!IsChild(window, message.hwnd)) {
+            PeekMessageA(&message, window, kFirstElementMouseMessage, kLastElementMouseMessage, PM_REMOVE);
+            if (store.host->DispatchMouse(window, message.message, message.wParam, message.lParam)) return 1;
+        } else if (message.message == WM_MOUSEMOVE) {
+            PeekMessageA(&message, window, kFirstElementMouseMessage, kLastElementMouseMessage, PM_REMOVE);
+        }
+        // A click on a child window (the preset list) stays queued: the
+        // list takes it once the render has returned.
     }
-    PeekMessageA(&message, window, WM_JCOMMAND, WM_JCOMMAND, PM_REMOVE);
+    if (PeekMessageA(&message, window, WM_JCOMMAND, WM_JCOMMAND, PM_NOREMOVE) &&
+        (message.wParam == kSliderCommand || message.wParam == kToggleCommand))
+        PeekMessageA(&message, window, WM_JCOMMAND, WM_JCOMMAND, PM_REMOVE);
     return 0;
 }

@@ -23,9 +23,11 @@ int16_t RenderPreview(FilterRun& run);
 
 // Polled by the preview render: 1 when a mouse message for the dialog was
 // consumed by one of its elements (the render then starts over). Otherwise
-// drops one pending WM_JCOMMAND for the dialog, since the render already
-// reads the controls' latest values, and returns 0. Messages for the
-// dialog's child windows are dropped. Always 0 without a dialog host or
+// drops the first pending WM_JCOMMAND for the dialog when a slider or a
+// toggle posted it, since the render already reads the controls' latest
+// values, and returns 0; any other command is left for the dialog to handle
+// after the render. Mouse moves over the dialog's child windows are dropped;
+// their clicks stay queued for them. Always 0 without a dialog host or
 // before the pane's first render has finished.
 int32_t PreviewInputPending(FilterRun& run);
 

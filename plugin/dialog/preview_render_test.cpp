@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -33,11 +34,12 @@ constexpr int kPaneHeight = 48;
 constexpr int kStepsPerRender = 6 * 2;
 
 // Stands in for one of the dialog's parameter controls: a box that a left
-// press sets to pressValue, posting its id as the toolkit's controls do.
+// press sets to pressValue, posting its id as the toolkit's controls do (the
+// dialog's toggles post 2300, its sliders 2000).
 class TestControl : public JElement {
 public:
     TestControl(JContext* context, int index) : JElement(context, nullptr) {
-        id = uint64_t(3000 + index);
+        id = (index == Preview || index == Mode) ? 2300 : 2000;
         box = {20 + 40 * index, 300, 50 + 40 * index, 320};
     }
     int32_t HandleMouse(HWND window, UINT message, WPARAM, LPARAM lParam) override {
@@ -343,18 +345,23 @@ TEST_F(PreviewRender, InputPendingTakesAtMostOneMessageOfEachKind) {
         const char* name;
         int32_t loaded;
         Target pressTarget;
+        UINT pressMessage;
         bool onControl;  // the press is where a control is
-        int commandsBefore;
+        std::vector<WPARAM> commandsBefore;
         int32_t answer;
         bool valueChanged;
         int pressesLeft;
         int commandsLeft;
     } cases[] = {
-        {"no input drops one pending command", 1, None, false, 2, 0, false, 0, 1},
-        {"a press an element consumes", 1, Dialog, true, 0, 1, true, 0, 1},
-        {"a press no element consumes", 1, Dialog, false, 1, 0, false, 0, 0},
-        {"a child window's press is dropped", 1, Child, true, 1, 0, false, 0, 0},
-        {"nothing is taken before the first render ends", 0, Dialog, true, 1, 0, false, 1, 1},
+        {"no input drops one pending slider command", 1, None, 0, false, {2000, 2000}, 0, false, 0, 1},
+        {"and a toggle's", 1, None, 0, false, {2300}, 0, false, 0, 0},
+        {"Apply's, Undo's and a preset button's commands stay", 1, None, 0, false, {1, 191, 212}, 0, false, 0, 3},
+        {"a slider command behind Apply stays", 1, None, 0, false, {1, 2000}, 0, false, 0, 2},
+        {"a press an element consumes", 1, Dialog, WM_LBUTTONDOWN, true, {}, 1, true, 0, 1},
+        {"a press no element consumes", 1, Dialog, WM_LBUTTONDOWN, false, {2000}, 0, false, 0, 0},
+        {"a child window's press stays for it", 1, Child, WM_LBUTTONDOWN, true, {2000}, 0, false, 1, 0},
+        {"a move over a child window is dropped", 1, Child, WM_MOUSEMOVE, true, {2000}, 0, false, 0, 0},
+        {"nothing is taken before the first render ends", 0, Dialog, WM_LBUTTONDOWN, true, {2000}, 0, false, 1, 1},
     };
     for (const Case& c : cases) {
         PreviewDialog dialog;
@@ -365,10 +372,10 @@ TEST_F(PreviewRender, InputPendingTakesAtMostOneMessageOfEachKind) {
         control.pressValue = 5;
         const int32_t valueBefore = control.value;
         dialog.pane->loaded = c.loaded;
-        for (int i = 0; i < c.commandsBefore; ++i)
-            PostMessageA(dialog.window(), WM_JCOMMAND, 7, 0);
+        for (WPARAM id : c.commandsBefore) PostMessageA(dialog.window(), WM_JCOMMAND, id, 0);
         const LPARAM where = c.onControl ? control.Centre() : MAKELPARAM(5, 600);
-        if (c.pressTarget != None) dialog.PostPress(c.pressTarget == Child ? child : dialog.window(), where);
+        if (c.pressTarget != None)
+            PostMessageA(c.pressTarget == Child ? child : dialog.window(), c.pressMessage, MK_LBUTTON, where);
 
         EXPECT_EQ(PreviewInputPending(*dialog.run), c.answer) << c.name;
         EXPECT_EQ(control.value != valueBefore, c.valueChanged) << c.name;
@@ -376,9 +383,36 @@ TEST_F(PreviewRender, InputPendingTakesAtMostOneMessageOfEachKind) {
         int pressesLeft = 0;
         while (PeekMessageA(&message, dialog.window(), WM_MOUSEFIRST, 0x20E, PM_REMOVE)) ++pressesLeft;
         EXPECT_EQ(pressesLeft, c.pressesLeft) << c.name;
-        EXPECT_EQ(dialog.Drain(WM_JCOMMAND, WM_JCOMMAND), c.commandsLeft) << c.name;
+        // Whatever stays keeps its order.
+        std::vector<WPARAM> left;
+        while (PeekMessageA(&message, dialog.window(), WM_JCOMMAND, WM_JCOMMAND, PM_REMOVE))
+            left.push_back(message.wParam);
+        ASSERT_EQ(int(left.size()), c.commandsLeft) << c.name;
+        const std::vector<WPARAM> queued = c.pressTarget == Dialog && c.answer == 1
+                                               ? std::vector<WPARAM>{2000}
+                                               : c.commandsBefore;
+        EXPECT_TRUE(std::equal(left.rbegin(), left.rend(), queued.rbegin())) << c.name;
         DestroyWindow(child);
     }
+}
+
+// A button pressed while the preview renders restarts the render, which
+// ends with the same settings; its command is carried out after the render.
+TEST_F(PreviewRender, AButtonsCommandOutlivesTheRender) {
+    PreviewDialog dialog;
+    dialog.FirstPaint();
+    dialog.controls[Radius]->value = 80;
+    TestControl& apply = *dialog.controls[Angle];
+    apply.id = 1;
+    apply.pressValue = apply.value;
+    dialog.PostPress(dialog.window(), apply.Centre());
+    EXPECT_EQ(RenderEffect(*dialog.run), 0);
+    EXPECT_TRUE(dialog.LastRenderedHolds(With(Defaults(), Radius, 80)));
+    EXPECT_EQ(dialog.Drain(WM_MOUSEFIRST, 0x20E), 0);
+    MSG message;
+    ASSERT_TRUE(PeekMessageA(&message, dialog.window(), WM_JCOMMAND, WM_JCOMMAND, PM_REMOVE));
+    EXPECT_EQ(message.wParam, WPARAM(1));
+    EXPECT_EQ(dialog.Drain(WM_JCOMMAND, WM_JCOMMAND), 0);
 }
 
 TEST_F(PreviewRender, InputDuringARenderRestartsItWithTheNewValue) {

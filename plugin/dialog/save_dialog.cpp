@@ -49,12 +49,9 @@ void AddButton(int x, int y, int id) {
 
 void FillNames(HWND box, const char* subkey, int recordLength) {
     Win32SettingsRegistry registry;
-    for (int n = 1; n <= 1000; ++n) {
-        char name[kRecordBufferSize] = {};
-        uint8_t data[kRecordBufferSize] = {};
-        if (RegistryValueOp(registry, subkey, n, name, data, recordLength) != 0) break;
+    ForEachStoredValue(registry, subkey, recordLength, 1000, [box](const char* name, const uint8_t*) {
         SendMessageA(box, CB_ADDSTRING, 0, LPARAM(name));
-    }
+    });
 }
 
 bool Initialise(SaveDialogState& s, HWND window) {

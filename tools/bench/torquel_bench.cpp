@@ -5,10 +5,12 @@
 //   torquel_bench --cli [--sizes=2mp,12mp] [--batch=N] [--batch-size=2mp|12mp] [--repeats=N]
 //   torquel_bench --compare [--sizes=sample,2mp,12mp,dialog] [--paths=reference,sse2,avx2,avx512]
 //                 [--threads=N] [--repeats=N]
+//   torquel_bench --drag [--sizes=dialog,12mp] [--drag-path=bands] [--steps=N] [--repeats=N]
 //
 // The second form times `torquel render` as a whole, file to file, next to
 // the engine's render alone (cli_bench.h). The third form renders the same pictures with the reference and each
-// path of the fast engine side by side (compare_paths.h).
+// path of the fast engine side by side (compare_paths.h). The fourth
+// replays slider drags on the dialog's preview path (drag_bench.h).
 //
 // Every timed render starts from a freshly loaded engine, so the whole
 // analysis runs each time, as in the plug-in's first run. Per-pass times
@@ -33,6 +35,7 @@
 #include "settings/preset_record.h"
 #include "tools/bench/cli_bench.h"
 #include "tools/bench/compare_paths.h"
+#include "tools/bench/drag_bench.h"
 #include "tools/bench/photo_source.h"
 
 namespace {
@@ -160,6 +163,8 @@ int main(int argc, char** argv) {
     std::string sample = TORQUEL_SAMPLE_PHOTO;
     bool compare = false;
     bool cli = false;
+    bool drag = false;
+    DragBenchOptions dragOptions;
     CliBenchOptions cliOptions;
     CompareOptions compareOptions;
     std::vector<char*> rest{argv[0]};
@@ -169,6 +174,12 @@ int main(int argc, char** argv) {
             compare = true;
         } else if (arg == "--cli") {
             cli = true;
+        } else if (arg == "--drag") {
+            drag = true;
+        } else if (arg == "--drag-path=bands") {
+            dragOptions.bands = true;
+        } else if (arg.rfind("--steps=", 0) == 0) {
+            dragOptions.steps = std::max(1, std::atoi(arg.c_str() + 8));
         } else if (arg.rfind("--batch=", 0) == 0) {
             cliOptions.batchCount = std::max(0, std::atoi(arg.c_str() + 8));
         } else if (arg.rfind("--batch-size=", 0) == 0) {
@@ -180,6 +191,7 @@ int main(int argc, char** argv) {
             SetFastEngineThreads(compareOptions.threads);
         } else if (arg.rfind("--repeats=", 0) == 0) {
             compareOptions.dialogRepeats = std::max(1, std::atoi(arg.c_str() + 10));
+            dragOptions.repeats = compareOptions.dialogRepeats;
             cliOptions.repeats = compareOptions.dialogRepeats;
         } else if (arg.rfind("--sizes=", 0) == 0) {
             sizes = arg.substr(8);
@@ -207,6 +219,8 @@ int main(int argc, char** argv) {
                         "       torquel_bench --cli [--sizes=2mp,12mp] [--batch=N] [--batch-size=2mp|12mp] [--repeats=N]\n"
                         "       torquel_bench --compare [--sizes=sample,2mp,12mp,dialog] "
                         "[--paths=reference,sse2,avx2,avx512] [--threads=N] [--repeats=N] [--sample=PHOTO]\n"
+                        "       torquel_bench --drag [--sizes=dialog,12mp] [--drag-path=bands] [--steps=N] "
+                        "[--repeats=N] [--engine=...] [--threads=N]\n"
                         "default sizes: 2mp,dialog (compare: all four); 12mp takes minutes with the reference "
                         "engine (compare times it on a band and extrapolates)\n");
             return 0;
@@ -223,6 +237,11 @@ int main(int argc, char** argv) {
     if (cli) {
         if (sizesGiven) cliOptions.sizes = sizes;
         return RunCliBenchmark(Sample, cliOptions);
+    }
+
+    if (drag) {
+        if (sizesGiven) dragOptions.sizes = sizes;
+        return RunDragBenchmark(Sample, dragOptions);
     }
 
     if (compare) {

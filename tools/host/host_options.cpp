@@ -156,11 +156,11 @@ const char* HostUsageText() {
            "  --output-fill N      the byte the output buffer is filled with before the filter\n"
            "                       gets it (default: the layer's own pixels)\n"
            "  --ui-script FILE     drive the filter's dialogs with the actions in FILE, one a\n"
-           "                       line: wait-ready, wait-render, sleep MS, move X Y, press X Y\n"
-           "                       [right], release X Y [right], click X Y [right], double-click\n"
-           "                       X Y, drag X1 Y1 X2 Y2 [STEPS], key NAME, type TEXT,\n"
-           "                       side-button 1|2, choose-preset TEXT, window TITLE,\n"
-           "                       screenshot FILE.png, expect-preset TEXT, expect-value NAME N;\n"
+           "                       line (the ui-script language: wait-ready, click X Y,\n"
+           "                       right-click X Y, key NAME, type TEXT, drag, choose-preset\n"
+           "                       TEXT, window TITLE, screenshot FILE.png, the expect-\n"
+           "                       checks ...; see README);\n"
+           "                       \"ui script: ran to its end\" is printed when every line ran;\n"
            "                       each completed preview render is printed with its time\n"
            "\n"
            "An ACTION file holds sixteen signed decimal integers, one a line, for the\n"
@@ -170,5 +170,6 @@ const char* HostUsageText() {
            "(printed); 2 for bad arguments or files; 3 when the module is refused; 4 when\n"
            "the filter breaks the host's rules (pixels outside the image, handles or\n"
            "descriptors leaked or misused, memory growing from run to run); 5 when it\n"
-           "writes past the end of the filter record.\n";
+           "writes past the end of the filter record; 6 when a ui-script line failed (its\n"
+           "dialogs were then cancelled).\n";
 }

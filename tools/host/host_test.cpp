@@ -424,19 +424,20 @@ TEST_F(HostTest, DamagedLastUsedFallsBack) {
 }
 
 // playInfo 1 is the host asking for the dialog, exactly as Parameters does:
-// both show it (and Cancel answers it) or, while the module carries no
-// dialog, both render at once.
+// both show it and Cancel answers it; with neither, the filter renders at
+// once.
 TEST_F(HostTest, PlayInfoOneAsksForTheDialog) {
     const HostRun parameters = Filter(Work("small.png"), {"--dialog", "--cancel-dialogs"});
     const HostRun playInfo = Filter(Work("small.png"), {"--play-info", "1", "--cancel-dialogs"});
+    for (const HostRun* run : {&parameters, &playInfo}) {
+        EXPECT_EQ(run->status, 1u) << run->output;
+        EXPECT_TRUE(run->Says("dialog shown; answered with Cancel")) << run->output;
+        EXPECT_TRUE(run->Says("result: -128")) << run->output;
+    }
+    EXPECT_TRUE(playInfo.Says("Continue: -128")) << playInfo.output;
     const HostRun neither = Filter(Work("small.png"), {"--cancel-dialogs"});
-    EXPECT_EQ(playInfo.status, parameters.status) << playInfo.output;
-    EXPECT_EQ(playInfo.Says("dialog shown"), parameters.Says("dialog shown"));
     EXPECT_EQ(neither.status, 0u) << neither.output;
     EXPECT_FALSE(neither.Says("dialog shown"));
-    if (parameters.Says("dialog shown")) {
-        EXPECT_TRUE(playInfo.Says("Continue: -128"));
-    }
 }
 
 // --- The host's own variations, and what it refuses ---
@@ -528,8 +529,8 @@ TEST_F(HostTest, HostProfiles) {
     stbi_write_png(Work("sample_mask.png").c_str(), sample->width, sample->height, 1, selection.data(),
                    sample->width);
     WriteAction("profile.action", Sealed(kActionValues));
-    WriteFixture("one.png", 1, 1, 3);
-    WriteFixture("wide.png", 32767, 1, 3);
+    // Pictures the native build wrote and rendered with torquel render.
+    const std::string native = std::string(TORQUEL_REFERENCE_DIR) + "/";
 
     PutValue("Last Used", Builtin(kTorsionField));
     const HostRun reference = Filter(TORQUEL_SAMPLE);
@@ -537,12 +538,13 @@ TEST_F(HostTest, HostProfiles) {
     const int polls = PollsOfAFullRun(reference);
     ASSERT_GT(polls, 2) << reference.output;
 
-    enum Expect { kTorsionFieldRender, kActionRender, kSelectionBlendedOnce, kCancelled, kSizeKept };
+    enum Expect { kTorsionFieldRender, kActionRender, kSelectionBlendedOnce, kCancelled };
     struct Profile {
         const char* what;
         std::vector<std::string> options;
         Expect expect;
         std::string input = TORQUEL_SAMPLE;
+        std::string reference = "torsion_field.png";  // of kTorsionFieldRender
     };
     const std::string action = Work("profile.action");
     const Profile profiles[] = {
@@ -562,8 +564,10 @@ TEST_F(HostTest, HostProfiles) {
         {"abort at a middle poll", {"--abort-after", std::to_string(polls / 2)}, kCancelled},
         {"abort at the last poll", {"--abort-after", std::to_string(polls - 1)}, kCancelled},
         {"selection, autoMask set", {"--mask", Work("sample_mask.png")}, kSelectionBlendedOnce},
-        {"1 x 1", {}, kSizeKept, Work("one.png")},
-        {"32767 x 1", {}, kSizeKept, Work("wide.png")},
+        {"1 x 1", {}, kTorsionFieldRender, native + "one.png", "one_torsion_field.png"},
+        {"32767 x 1", {}, kTorsionFieldRender, native + "wide.png", "wide_torsion_field.png"},
+        // 902 x 600: effect sizes scaled by 902 / 600.
+        {"render scale above 1", {}, kTorsionFieldRender, native + "large.png", "large_torsion_field.png"},
     };
     const auto torsionField = Decode(std::string(TORQUEL_REFERENCE_DIR) + "/torsion_field.png");
     const auto actionRender = Decode(std::string(TORQUEL_REFERENCE_DIR) + "/action.png");
@@ -582,19 +586,15 @@ TEST_F(HostTest, HostProfiles) {
                 EXPECT_FALSE(output);
                 EXPECT_EQ(GetValue("Last Used"), Builtin(kTorsionField)) << "stored after a failure";
                 continue;
-            case kSizeKept: {
-                ASSERT_EQ(run.status, 0u) << run.output;
-                const auto input = Decode(p.input);
-                ASSERT_TRUE(output && input);
-                EXPECT_EQ(output->width, input->width);
-                EXPECT_EQ(output->height, input->height);
-                continue;
-            }
             default: break;
         }
         ASSERT_EQ(run.status, 0u) << run.output;
         ASSERT_TRUE(output);
-        const Bytes expected = p.expect == kTorsionFieldRender ? torsionField->pixels
+        const auto rendered = Decode(native + p.reference);
+        ASSERT_TRUE(rendered) << native + p.reference << " is missing: the native build renders it";
+        ASSERT_EQ(output->width, rendered->width);
+        ASSERT_EQ(output->height, rendered->height);
+        const Bytes expected = p.expect == kTorsionFieldRender ? rendered->pixels
                                : p.expect == kActionRender   ? actionRender->pixels
                                                              : BlendedOnce(*sample, *torsionField, selection);
         EXPECT_TRUE(output->pixels == expected) << "output differs\n" << run.output;

@@ -26,6 +26,7 @@ enum ExitStatus {
     kModuleRefused = 3,
     kRulesBroken = 4,
     kRecordDamaged = 5,
+    kScriptFailed = 6,
 };
 
 // Growth of the process's private memory from the second run to the last
@@ -225,7 +226,7 @@ int Run(int argc, char** argv) {
         std::ostringstream text;
         text << file.rdbuf();
         if (!file) error = "cannot read ui script '" + options.uiScript + "'";
-        if (!file || !ParseUiScript(text.str(), script, error)) {
+        if (!file || !ParseUiScript(text.str(), HostDialect(), script, error)) {
             std::fprintf(stderr, "torquel-host: %s: %s\n", options.uiScript.c_str(), error.c_str());
             return kBadInput;
         }
@@ -286,6 +287,7 @@ int Run(int argc, char** argv) {
     }
     std::string scriptError;
     const bool scriptDone = options.uiScript.empty() || FinishUiScript(scriptError);
+    if (!options.uiScript.empty() && scriptDone) std::printf("ui script: ran to its end\n");
     std::fflush(stdout);
     if (window) DestroyWindow(window);
     const bool handlesClean = CheckHandles();
@@ -296,7 +298,7 @@ int Run(int argc, char** argv) {
     if (outcome.protocolError || !handlesClean || job.leaked) return kRulesBroken;
     if (!scriptDone) {
         std::fprintf(stderr, "torquel-host: %s: %s\n", options.uiScript.c_str(), scriptError.c_str());
-        return kFilterError;
+        return kScriptFailed;
     }
     if (!job.scriptingSaved) {
         std::fprintf(stderr, "torquel-host: %s\n", job.error.c_str());

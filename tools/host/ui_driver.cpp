@@ -4,6 +4,7 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@ constexpr char kMainDialogCaptionStart[] = "Torquel ";
 // Registered messages of the filter's dialog.
 constexpr char kPreviewRenderedMessageName[] = "Torquel.PreviewRendered";
 constexpr char kParameterValueMessageName[] = "Torquel.ParameterValue";
+constexpr char kShownHintMessageName[] = "Torquel.ShownHint";
 
 struct Driver {
     std::vector<UiAction> actions;
@@ -35,6 +37,7 @@ struct Driver {
     UINT_PTR idleTimer = 0;
     UINT renderedMessage = 0;
     UINT parameterMessage = 0;
+    UINT hintMessage = 0;
     std::atomic<uint32_t> idleTicks{0};
     std::atomic<uint32_t> renders{0};
     std::atomic<bool> runOver{false};
@@ -199,15 +202,96 @@ HWND PresetList() {
     return list;
 }
 
-std::string SelectedPreset(HWND list) {
-    DWORD_PTR index = 0;
-    SendMessageTimeoutA(list, CB_GETCURSEL, 0, 0, SMTO_NORMAL, 5000, &index);
-    if (LRESULT(index) == CB_ERR) return "";
+std::string EntryText(HWND list, DWORD_PTR index) {
     char text[512] = {};
     DWORD_PTR length = 0;
     SendMessageTimeoutA(list, CB_GETLBTEXTLEN, index, 0, SMTO_NORMAL, 5000, &length);
-    if (length >= sizeof text) return "";
+    if (LRESULT(length) == CB_ERR || length >= sizeof text) return "";
     SendMessageTimeoutA(list, CB_GETLBTEXT, index, LPARAM(text), SMTO_NORMAL, 5000, nullptr);
+    return text;
+}
+
+std::string SelectedEntry(HWND list) {
+    DWORD_PTR index = 0;
+    SendMessageTimeoutA(list, CB_GETCURSEL, 0, 0, SMTO_NORMAL, 5000, &index);
+    if (LRESULT(index) == CB_ERR) return "";
+    return EntryText(list, index);
+}
+
+// The list of the target window: the main dialog's preset list, or the
+// combo box of another dialog (the save dialog's stored names).
+HWND TargetList() {
+    HWND target = Target();
+    if (target == MainDialog()) return PresetList();
+    HWND list = FindWindowExA(target, nullptr, "ComboBox", nullptr);
+    Check(list != nullptr, "the window '" + Caption(target) + "' has no list");
+    return list;
+}
+
+std::vector<std::string> Entries(HWND list) {
+    DWORD_PTR count = 0;
+    SendMessageTimeoutA(list, CB_GETCOUNT, 0, 0, SMTO_NORMAL, 5000, &count);
+    std::vector<std::string> entries;
+    for (DWORD_PTR i = 0; LRESULT(count) != CB_ERR && i < count; ++i) entries.push_back(EntryText(list, i));
+    return entries;
+}
+
+std::string Listed(const std::vector<std::string>& entries) {
+    std::string listed;
+    for (const std::string& entry : entries) listed += (listed.empty() ? "" : " | ") + entry;
+    return "the list reads: " + listed;
+}
+
+struct BoxSearch {
+    HWND except;
+    HWND found;
+};
+
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM data) {
+    BoxSearch& search = *reinterpret_cast<BoxSearch*>(data);
+    if (window != search.except && OwnWindow(window) && IsDialogWindow(window) &&
+        GetDlgItem(window, kMessageBoxTextId)) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Waits for a message box of ours, checks its text and closes it with OK.
+void ExpectMessage(const std::string& text) {
+    const DWORD begun = GetTickCount();
+    BoxSearch search{nullptr, nullptr};
+    for (;;) {
+        CheckRunning();
+        EnumWindows(FindMessageBox, LPARAM(&search));
+        if (search.found) break;
+        Check(GetTickCount() - begun < kWindowTimeoutMs, "no message box within 10 s (expected '" + text + "')");
+        Sleep(kPollMs * 5);
+    }
+    const std::string caption = Caption(search.found);
+    const std::string shown = Caption(GetDlgItem(search.found, kMessageBoxTextId));
+    std::printf("message box \"%s\": \"%s\"\n", caption.c_str(), shown.c_str());
+    std::fflush(stdout);
+    PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+    if (D.target == search.found) D.target = nullptr;
+    // Gone before the next line, which may look for the next box.
+    const DWORD closing = GetTickCount();
+    while (IsWindow(search.found) && GetTickCount() - closing < kWindowTimeoutMs) {
+        CheckRunning();
+        Sleep(kPollMs * 5);
+    }
+    Check(shown.find(text) != std::string::npos, "the message box '" + caption + "' says '" + shown + "'");
+}
+
+std::string ShownHint(HWND dialog) {
+    std::string text;
+    for (WPARAM at = 0; at < 256; ++at) {
+        DWORD_PTR c = 0;
+        Check(SendMessageTimeoutA(dialog, D.hintMessage, at, 0, SMTO_NORMAL, 5000, &c) != 0,
+              "the dialog did not answer");
+        if (c == 0) break;
+        text += char(c);
+    }
     return text;
 }
 
@@ -224,12 +308,13 @@ void Perform(const UiAction& a) {
     switch (a.verb) {
         case UiVerb::WaitReady: {
             const DWORD begun = GetTickCount();
+            const DWORD timeout = n.empty() ? kReadyTimeoutMs : DWORD(n[0]);
             for (;;) {
                 CheckRunning();
                 HWND dialog = MainDialog();
                 if (dialog && D.renders > 0) break;
-                Check(GetTickCount() - begun < kReadyTimeoutMs,
-                      "the dialog did not show its first preview within 60 s");
+                Check(GetTickCount() - begun < timeout,
+                      "the dialog did not show its first preview within " + std::to_string(timeout / 1000) + " s");
                 Sleep(kPollMs);
             }
             WaitIdle(kRenderTimeoutMs, "the dialog did not come to rest within 120 s");
@@ -303,9 +388,66 @@ void Perform(const UiAction& a) {
             break;
         }
         case UiVerb::Screenshot: Screenshot(a.text); break;
-        case UiVerb::ExpectPreset: {
-            const std::string shown = SelectedPreset(PresetList());
-            Check(shown == a.text, "expected the preset '" + a.text + "', the list shows '" + shown + "'");
+        case UiVerb::ExpectSelected: {
+            const std::string shown = SelectedEntry(TargetList());
+            Check(shown == a.text, "expected the entry '" + a.text + "', the list shows '" + shown + "'");
+            break;
+        }
+        case UiVerb::ExpectEntry:
+        case UiVerb::ExpectNoEntry: {
+            const std::vector<std::string> entries = Entries(TargetList());
+            const bool found = std::find(entries.begin(), entries.end(), a.text) != entries.end();
+            Check(found == (a.verb == UiVerb::ExpectEntry),
+                  "'" + a.text + (found ? "' is listed; " : "' is not listed; ") + Listed(entries));
+            break;
+        }
+        case UiVerb::ExpectEntries: {
+            const std::vector<std::string> entries = Entries(TargetList());
+            Check(entries.size() == size_t(n[0]),
+                  "the list holds " + std::to_string(entries.size()) + " entries; " + Listed(entries));
+            break;
+        }
+        case UiVerb::ExpectList: {
+            const std::vector<std::string> entries = Entries(TargetList());
+            Check(entries == a.words, Listed(entries));
+            break;
+        }
+        case UiVerb::ExpectField: {
+            HWND list = TargetList();
+            const std::string shown = Caption(list);
+            Check(shown == a.text, "expected the field to read '" + a.text + "', it reads '" + shown + "'");
+            break;
+        }
+        case UiVerb::ExpectMessage: ExpectMessage(a.text); break;
+        case UiVerb::ExpectCaption: {
+            const std::string shown = Caption(Target());
+            Check(shown == a.text, "expected the caption '" + a.text + "', the window shows '" + shown + "'");
+            break;
+        }
+        case UiVerb::ExpectClient: {
+            RECT client = {};
+            GetClientRect(Target(), &client);
+            Check(client.right == n[0] && client.bottom == n[1],
+                  "the client area is " + std::to_string(client.right) + " x " + std::to_string(client.bottom));
+            break;
+        }
+        case UiVerb::ExpectCentred: {
+            RECT frame = {};
+            GetWindowRect(Target(), &frame);
+            const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+            const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+            const int x = (screenWidth - width) / 2, y = (screenHeight - height) / 2;
+            Check(frame.left == x && frame.top == y,
+                  "the window is at " + std::to_string(frame.left) + ", " + std::to_string(frame.top) +
+                      ", not at " + std::to_string(x) + ", " + std::to_string(y) + " (the screen is " +
+                      std::to_string(screenWidth) + " x " + std::to_string(screenHeight) + ")");
+            break;
+        }
+        case UiVerb::ExpectHint: {
+            HWND dialog = MainDialog();
+            Check(dialog != nullptr, "no main dialog is open");
+            const std::string shown = ShownHint(dialog);
+            Check(shown == a.text, "expected the hint '" + a.text + "', the hint line shows '" + shown + "'");
             break;
         }
         case UiVerb::ExpectValue: {
@@ -320,6 +462,7 @@ void Perform(const UiAction& a) {
                                      std::to_string(shown));
             break;
         }
+        default: Check(false, "'" + a.name + "' is not an action of this driver");
     }
 }
 
@@ -370,6 +513,7 @@ void StartUiScript(const std::vector<UiAction>& actions) {
     D.runThread = GetCurrentThreadId();
     D.renderedMessage = RegisterWindowMessageA(kPreviewRenderedMessageName);
     D.parameterMessage = RegisterWindowMessageA(kParameterValueMessageName);
+    D.hintMessage = RegisterWindowMessageA(kShownHintMessageName);
     D.idleTimer = SetTimer(nullptr, 0, kIdleTimerMs, IdleTick);
     D.hook = SetWindowsHookExA(WH_GETMESSAGE, WatchQueue, nullptr, D.runThread);
     D.scriptThread = CreateThread(nullptr, 0, RunScript, nullptr, 0, nullptr);

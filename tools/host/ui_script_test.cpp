@@ -15,7 +15,7 @@ TEST(UiScript, ParsesEveryAction) {
         "drag 1 2 3 4\n"
         "click 808 560 right\n"
         "double-click 5 6\n"
-        "key Escape\n"
+        "key escape\n"
         "key q\n"
         "type My Look`\n"
         "side-button 2\n"
@@ -25,12 +25,16 @@ TEST(UiScript, ParsesEveryAction) {
         "expect-value Line Width 40\n"
         "sleep 0\n"
         "wait-render\r\n"
-        "type \">My Look  \"\n";
+        "type \">My Look  \"\n"
+        "right-click 300 310\n";
     std::vector<UiAction> actions;
     std::string error;
-    ASSERT_TRUE(ParseUiScript(script, actions, error)) << error;
-    ASSERT_EQ(actions.size(), 16u);
+    ASSERT_TRUE(ParseUiScript(script, HostDialect(), actions, error)) << error;
+    ASSERT_EQ(actions.size(), 17u);
     EXPECT_EQ(actions[15].text, ">My Look  ");
+    EXPECT_EQ(actions[16].verb, UiVerb::Click);
+    EXPECT_TRUE(actions[16].right);
+    EXPECT_EQ(actions[16].numbers, (std::vector<int32_t>{300, 310}));
 
     EXPECT_EQ(actions[0].verb, UiVerb::WaitReady);
     EXPECT_EQ(actions[0].line, 3);
@@ -65,19 +69,26 @@ TEST(UiScript, BadLinesNameTheirLineAndFault) {
         {"move 1 2 3", "line 2: unexpected '3' after 'move'"},
         {"click 1 2 left", "line 2: expected 'right' or nothing, not 'left'"},
         {"double-click 1 2 right", "line 2: unexpected 'right' after 'double-click'"},
+        {"right-click 1 2 right", "line 2: unexpected 'right' after 'right-click'"},
+        {"right-click 1", "line 2: 'right-click' takes X Y"},
         {"drag 1 2 3 4 0", "line 2: bad number '0' (drag takes STEPS from 1 to 1000)"},
         {"drag 1 2 3", "line 2: 'drag' takes X1 Y1 X2 Y2 [STEPS]"},
         {"sleep 1.5", "line 2: bad number '1.5' (sleep takes MS)"},
         {"sleep 99999999999", "line 2: bad number '99999999999' (sleep takes MS)"},
         {"wait-render now", "line 2: unexpected 'now' after 'wait-render'"},
         {"key", "line 2: 'key' takes one key name"},
-        {"key Space", "line 2: unknown key 'Space'"},
+        {"key Home", "line 2: unknown key 'Home'"},
         {"key 7", "line 2: unknown key '7'"},
         {"side-button 3", "line 2: bad number '3' (side-button takes 1 or 2)"},
         {"type", "line 2: 'type' takes TEXT"},
         {"window", "line 2: 'window' takes a window title"},
         {"screenshot", "line 2: 'screenshot' takes FILE.png"},
-        {"choose-preset", "line 2: 'choose-preset' takes a preset list entry"},
+        {"choose-preset", "line 2: 'choose-preset' takes a list entry"},
+        {"wait-ready soon", "line 2: bad number 'soon' (wait-ready takes [MS])"},
+        {"expect-client 905", "line 2: 'expect-client' takes W H"},
+        // The setup driver's own verbs are not the host's.
+        {"pick-folder C:\\", "line 2: unknown action 'pick-folder'"},
+        {"wait-exit", "line 2: unknown action 'wait-exit'"},
         {"expect-value Mix", "line 2: 'expect-value' takes NAME N"},
         {"expect-value Colour 5", "line 2: no parameter named 'Colour'"},
         {"expect-value Mix lots", "line 2: bad number 'lots'"},
@@ -85,7 +96,7 @@ TEST(UiScript, BadLinesNameTheirLineAndFault) {
     for (const Case& c : cases) {
         std::vector<UiAction> actions;
         std::string error;
-        EXPECT_FALSE(ParseUiScript(std::string("wait-ready\n") + c.line + "\nwait-render\n", actions, error))
+        EXPECT_FALSE(ParseUiScript(std::string("wait-ready\n") + c.line + "\nwait-render\n", HostDialect(), actions, error))
             << c.line;
         EXPECT_EQ(error, c.message) << c.line;
     }

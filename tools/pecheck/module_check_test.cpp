@@ -16,6 +16,7 @@
 #include "tools/host/pipl_properties.h"
 #include "tools/pecheck/pe_reader.h"
 #include "tools/pipl/resource_description.h"
+#include "torquel_version.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST_P(ModuleCheck, MachineAndTheOneUndecoratedExport) {
 TEST_P(ModuleCheck, ImportsSystemDllsOnly) {
     const std::set<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll",
                                           "shell32.dll", "comdlg32.dll", "comctl32.dll", "msvcrt.dll",
-                                          "ole32.dll", "shlwapi.dll", "msimg32.dll", "version.dll"};
+                                          "ole32.dll", "shlwapi.dll", "msimg32.dll", "version.dll", "winmm.dll"};
     const PeFile pe = Load(GetParam());
     EXPECT_FALSE(pe.importedDlls.empty());
     for (std::string dll : pe.importedDlls) {
@@ -134,15 +135,16 @@ TEST_P(ModuleCheck, VersionBlockAndManifest) {
         return uint32_t(version[o]) | uint32_t(version[o + 1]) << 8 | uint32_t(version[o + 2]) << 16 |
                uint32_t(version[o + 3]) << 24;
     };
-    EXPECT_EQ(u32(fixed + 8), 0x00010002u);   // file version 1.2
-    EXPECT_EQ(u32(fixed + 12), 0x00050000u);  // .5.0
+    // The build's version, e.g. 1.2 then .5.0 for 1.2.5.
+    EXPECT_EQ(u32(fixed + 8), uint32_t(TORQUEL_VERSION_MAJOR) << 16 | TORQUEL_VERSION_MINOR);
+    EXPECT_EQ(u32(fixed + 12), uint32_t(TORQUEL_VERSION_PATCH) << 16);
     auto hasText = [&](const std::string& text) {
         std::vector<uint8_t> wide;
         for (char c : text) wide.push_back(uint8_t(c)), wide.push_back(0);
         return std::search(version.begin(), version.end(), wide.begin(), wide.end()) != version.end();
     };
     for (const char* text : {"Adobe Photoshop Plug-in Filter", "Velmora Plugins", "Torquel filter",
-                             "Torquel.8bf", "1.25"})
+                             "Torquel.8bf", TORQUEL_VERSION_TEXT})
         EXPECT_TRUE(hasText(text)) << text;
 
     const std::vector<uint8_t> manifest = Resource(pe, NumberId(24), NumberId(2));

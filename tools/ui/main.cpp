@@ -1,7 +1,8 @@
 // torquel-ui --ui-script FILE -- PROGRAM [ARGS]
 // Starts PROGRAM and runs the script's commands on its windows; exits 0
-// when every command succeeded, 1 when one failed (the program is then
-// ended), 2 on a usage or script error.
+// when every command succeeded and the program has ended by the script's
+// end, 1 when one failed or the program still runs (it is then ended), 2
+// on a usage or script error.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -38,9 +39,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<UiCommand> commands;
+    std::vector<UiAction> commands;
     std::string error;
-    if (!ParseUiScript(text, commands, error)) {
+    if (!ParseUiScript(text, ProgramDialect(), commands, error)) {
         std::fprintf(stderr, "torquel-ui: %s: %s\n", scriptPath.c_str(), error.c_str());
         return 2;
     }
@@ -49,13 +50,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "torquel-ui: %s\n", error.c_str());
         return 1;
     }
-    for (const UiCommand& command : commands) {
+    for (const UiAction& command : commands) {
         if (!driver.Run(command, error)) {
-            std::fprintf(stderr, "torquel-ui: %s:%d: %s: %s\n", scriptPath.c_str(), command.line,
+            std::fprintf(stderr, "torquel-ui: %s: line %d: %s: %s\n", scriptPath.c_str(), command.line,
                          command.name.c_str(), error.c_str());
             driver.Stop();
             return 1;
         }
+    }
+    // A script closes what it opened: a program left running means the
+    // script did not reach the end it describes.
+    if (!driver.Ended(10000)) {
+        std::fprintf(stderr, "torquel-ui: %s: line %d: the script ended with the program still running\n",
+                     scriptPath.c_str(), commands.empty() ? 0 : commands.back().line);
+        driver.Stop();
+        return 1;
     }
     return 0;
 }

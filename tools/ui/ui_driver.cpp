@@ -143,10 +143,6 @@ private:
     void* memory_ = nullptr;
 };
 
-int Number(const std::vector<std::string>& words, size_t index, int fallback) {
-    return index < words.size() ? std::atoi(words[index].c_str()) : fallback;
-}
-
 }  // namespace
 
 UiDriver::~UiDriver() {
@@ -188,41 +184,42 @@ void UiDriver::Settle(int milliseconds) const {
     }
 }
 
-bool UiDriver::Run(const UiCommand& c, std::string& error) {
-    const std::string& name = c.name;
-    if (name == "wait-ready") {
-        main_ = WaitForWindow(process_.dwProcessId, nullptr, Number(c.words, 0, 20000));
-        if (!main_) {
-            error = "no window appeared";
-            return false;
+bool UiDriver::Run(const UiAction& c, std::string& error) {
+    const std::vector<int32_t>& n = c.numbers;
+    auto timeout = [&](int fallback) { return n.empty() ? fallback : int(n[0]); };
+    switch (c.verb) {
+        case UiVerb::WaitReady:
+            main_ = WaitForWindow(process_.dwProcessId, nullptr, timeout(20000));
+            if (!main_) {
+                error = "no window appeared";
+                return false;
+            }
+            WaitForInputIdle(process_.hProcess, 10000);
+            Settle(300);
+            return true;
+        case UiVerb::Sleep: Sleep(DWORD(n[0])); return true;
+        case UiVerb::WaitExit: return WaitExit(timeout(10000), error);
+        case UiVerb::SecondCopyExits: return SecondCopyExits(timeout(10000), error);
+        case UiVerb::ExpectFile:
+        case UiVerb::ExpectNoFile: {
+            bool exists = false;
+            ReadFileBytes(c.text, &exists);
+            if (exists != (c.verb == UiVerb::ExpectFile)) {
+                error = c.text + (exists ? " exists" : " is missing");
+                return false;
+            }
+            return true;
         }
-        WaitForInputIdle(process_.hProcess, 10000);
-        Settle(300);
-        return true;
-    }
-    if (name == "sleep") {
-        Sleep(DWORD(Number(c.words, 0, 0)));
-        return true;
-    }
-    if (name == "wait-exit") return WaitExit(Number(c.words, 0, 10000), error);
-    if (name == "second-copy-exits") return SecondCopyExits(Number(c.words, 0, 10000), error);
-    if (name == "expect-file" || name == "expect-no-file") {
-        bool exists = false;
-        ReadFileBytes(c.rest, &exists);
-        if (exists != (name == "expect-file")) {
-            error = c.rest + (exists ? " exists" : " is missing");
-            return false;
+        case UiVerb::ExpectSameFile: {
+            bool first = false, second = false;
+            std::string a = ReadFileBytes(c.words[0], &first), b = ReadFileBytes(c.words[1], &second);
+            if (!first || !second || a != b) {
+                error = c.words[0] + " and " + c.words[1] + " differ";
+                return false;
+            }
+            return true;
         }
-        return true;
-    }
-    if (name == "expect-same-file") {
-        bool first = false, second = false;
-        std::string a = ReadFileBytes(c.words[0], &first), b = ReadFileBytes(c.words[1], &second);
-        if (!first || !second || a != b) {
-            error = c.words[0] + " and " + c.words[1] + " differ";
-            return false;
-        }
-        return true;
+        default: break;
     }
 
     // Everything below needs the program's window.
@@ -230,66 +227,81 @@ bool UiDriver::Run(const UiCommand& c, std::string& error) {
         error = "the program has no window (wait-ready first, or it has ended)";
         return false;
     }
-    if (name == "expect-running") return true;
-    if (name == "click") {
-        const LPARAM at = MAKELPARAM(Number(c.words, 0, 0), Number(c.words, 1, 0));
-        PostMessageA(main_, WM_MOUSEMOVE, 0, at);
-        PostMessageA(main_, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        PostMessageA(main_, WM_LBUTTONUP, 0, at);
-        Settle();
-        return true;
-    }
-    if (name == "key") {
-        const std::string& key = c.words[0];
-        WPARAM code = key == "enter" ? VK_RETURN : key == "escape" ? VK_ESCAPE
-                      : key == "f1"  ? VK_F1     : 0;
-        if (!code) {
-            error = "unknown key " + key + " (enter, escape, f1)";
-            return false;
-        }
-        PostMessageA(main_, WM_KEYDOWN, code, 1);
-        PostMessageA(main_, WM_KEYUP, code, LPARAM(0xC0000001));
-        Settle();
-        return true;
-    }
-    if (name == "choose-preset") return ChoosePreset(c.rest, error);
-    if (name == "pick-folder") return PickFolder(c.rest, error);
-    if (name == "expect-message") return ExpectMessage(c.rest, error);
-    if (name == "screenshot") return Screenshot(c.rest, error);
-
     HWND list = ListControl();
     const int count = list ? int(SendMessageA(list, CB_GETCOUNT, 0, 0)) : 0;
     std::vector<std::string> entries;
     for (int i = 0; i < count; ++i) entries.push_back(EntryText(list, i));
     std::string listed;
     for (const std::string& entry : entries) listed += "\n  " + entry;
-    if (name == "expect-entry" || name == "expect-no-entry") {
-        bool found = false;
-        for (const std::string& entry : entries) found = found || entry == c.rest;
-        if (found != (name == "expect-entry")) {
-            error = "\"" + c.rest + (found ? "\" is listed" : "\" is not listed") + listed;
-            return false;
+    switch (c.verb) {
+        case UiVerb::ExpectRunning: return true;
+        case UiVerb::Click: {
+            const LPARAM at = MAKELPARAM(n[0], n[1]);
+            PostMessageA(main_, WM_MOUSEMOVE, 0, at);
+            PostMessageA(main_, c.right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, c.right ? MK_RBUTTON : MK_LBUTTON, at);
+            PostMessageA(main_, c.right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, at);
+            Settle();
+            return true;
         }
-        return true;
-    }
-    if (name == "expect-entries") {
-        if (count != Number(c.words, 0, -1)) {
-            error = "the list holds " + std::to_string(count) + " entries:" + listed;
-            return false;
+        case UiVerb::Key:
+            PostMessageA(main_, WM_KEYDOWN, WPARAM(n[0]), 1);
+            PostMessageA(main_, WM_KEYUP, WPARAM(n[0]), LPARAM(0xC0000001));
+            Settle();
+            return true;
+        case UiVerb::Type: {
+            // To the window with the keyboard focus in the program's thread.
+            GUITHREADINFO info = {};
+            info.cbSize = sizeof info;
+            HWND focus = GetGUIThreadInfo(GetWindowThreadProcessId(main_, nullptr), &info) && info.hwndFocus
+                             ? info.hwndFocus
+                             : main_;
+            for (unsigned char ch : c.text) PostMessageA(focus, WM_CHAR, WPARAM(ch), 1);
+            Settle();
+            return true;
         }
-        return true;
-    }
-    if (name == "expect-selected") {
-        int selected = list ? int(SendMessageA(list, CB_GETCURSEL, 0, 0)) : -1;
-        if (selected < 0 || selected >= count || entries[size_t(selected)] != c.rest) {
-            error = "selected: " + (selected >= 0 && selected < count ? entries[size_t(selected)]
-                                                                       : std::string("none"));
-            return false;
+        case UiVerb::ChoosePreset: return ChoosePreset(c.text, error);
+        case UiVerb::PickFolder: return PickFolder(c.text, error);
+        case UiVerb::ExpectMessage: return ExpectMessage(c.text, error);
+        case UiVerb::Screenshot: return Screenshot(c.text, error);
+        case UiVerb::ExpectEntry:
+        case UiVerb::ExpectNoEntry: {
+            bool found = false;
+            for (const std::string& entry : entries) found = found || entry == c.text;
+            if (found != (c.verb == UiVerb::ExpectEntry)) {
+                error = "\"" + c.text + (found ? "\" is listed" : "\" is not listed") + listed;
+                return false;
+            }
+            return true;
         }
-        return true;
+        case UiVerb::ExpectEntries:
+            if (count != n[0]) {
+                error = "the list holds " + std::to_string(count) + " entries:" + listed;
+                return false;
+            }
+            return true;
+        case UiVerb::ExpectList:
+            if (entries != c.words) {
+                error = "the list reads:" + listed;
+                return false;
+            }
+            return true;
+        case UiVerb::ExpectSelected: {
+            int selected = list ? int(SendMessageA(list, CB_GETCURSEL, 0, 0)) : -1;
+            if (selected < 0 || selected >= count || entries[size_t(selected)] != c.text) {
+                error = "selected: " + (selected >= 0 && selected < count ? entries[size_t(selected)]
+                                                                           : std::string("none"));
+                return false;
+            }
+            return true;
+        }
+        default: break;
     }
-    error = "command not carried out: " + name;
+    error = "'" + c.name + "' is not an action of this driver";
     return false;
+}
+
+bool UiDriver::Ended(int milliseconds) {
+    return !process_.hProcess || WaitForSingleObject(process_.hProcess, DWORD(milliseconds)) == WAIT_OBJECT_0;
 }
 
 bool UiDriver::ChoosePreset(const std::string& text, std::string& error) {

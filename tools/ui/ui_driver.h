@@ -17,7 +17,9 @@ public:
 
     bool Start(std::string& error);
     // One command; false with error when it fails.
-    bool Run(const UiCommand& command, std::string& error);
+    bool Run(const UiAction& action, std::string& error);
+    // Whether the program has ended, waiting at most milliseconds.
+    bool Ended(int milliseconds);
     // Ends the program if it still runs (after a failed script).
     void Stop();
 

@@ -1,4 +1,4 @@
-#include "cli/atomic_file.h"
+#include "settings/atomic_file.h"
 
 #include <cerrno>
 #include <cstring>

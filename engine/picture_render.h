@@ -1,0 +1,62 @@
+// Rendering a picture held in memory the way a host has the filter render
+// it: a FilterRecord over the caller's buffers, the settings store holding
+// the chosen values as a sealed record, and one FilterRun through
+// RenderEffect. Every front end that is not the plug-in itself (the
+// command-line renderer, the GIMP plug-in) renders through here, so their
+// bytes are the plug-in's.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "settings/parameters.h"
+
+// Interleaved 8-bit planes: 3 (RGB) or 4 (RGB and a fourth plane the engine
+// leaves as it is). The destination must already hold the source's pixels,
+// as a host's output buffer does: outside the mask the filter leaves them.
+// The mask, when given, is one byte per pixel over the same rectangle
+// (255 applies the effect fully).
+struct PicturePixels {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t planes = 3;
+    const uint8_t* source = nullptr;
+    int32_t sourceRowBytes = 0;
+    uint8_t* destination = nullptr;
+    int32_t destinationRowBytes = 0;
+    const uint8_t* mask = nullptr;
+    int32_t maskRowBytes = 0;
+};
+
+enum class PictureRenderPath {
+    // The render after Apply, or without the dialog: 64 directions, effect
+    // sizes scaled by PreviewScale of the picture, a fresh engine as in a
+    // newly loaded module.
+    Final,
+    // The dialog's preview of an already reduced picture: 32 directions,
+    // merged rings, no scaling, the Preview switch honoured. The engine's
+    // state is kept between preview renders of the same picture, so a
+    // change of Brightness, Saturation or Mix alone costs only the cheap
+    // passes; call ResetPreviewEngine when the picture changes.
+    Preview,
+};
+
+// Done of total for the current pass, as the host's progress callback sees
+// it; and the host's abort test, asked between bands of rows.
+using PictureProgress = std::function<void(int32_t done, int32_t total)>;
+using PictureAbort = std::function<bool()>;
+
+// Renders `picture` with the ten `values`. Returns 0; userCanceledErr
+// (-128) when `abort` answered true (the destination is then partly
+// written); memFullErr (-108) when the work buffers cannot be allocated;
+// filterImageRefusedErr (-1) for fewer than three planes. One render runs at
+// a time in a process: the engine's state is module-level.
+int16_t RenderPicturePixels(const PicturePixels& picture, const int32_t values[kParameterCount],
+                            PictureRenderPath path, const PictureProgress& progress = nullptr,
+                            const PictureAbort& abort = nullptr);
+
+// Forgets what the preview renders have analysed, for a new picture.
+void ResetPreviewEngine();
+
+// Frees the work buffers the renders keep between calls.
+void ReleasePictureRenderBuffers();

@@ -1,0 +1,156 @@
+#include "plugin-gimp/drawable_render.h"
+
+#include <gegl.h>
+
+#include "engine/picture_render.h"
+#include "host_interface/plugin_interface.h"
+
+namespace {
+
+// The engine is handed the picture's size as two 16-bit values.
+constexpr gint kMaxSide = 32767;
+
+const Babl* EightBitFormat(gint32 drawable, bool alpha) {
+    return babl_format_with_space(alpha ? "R'G'B'A u8" : "R'G'B' u8", gimp_drawable_get_format(drawable));
+}
+
+bool EightBitDrawable(gint32 drawable) {
+    return babl_format_get_type(gimp_drawable_get_format(drawable), 0) == babl_type("u8");
+}
+
+// Writes the rendered colours into the drawable's shadow buffer. An 8-bit
+// drawable takes the bytes as they are (alpha as the engine kept it); a
+// deeper one takes each colour byte v as v / 255 and keeps its own alpha at
+// its own precision.
+void WriteShadow(gint32 drawable, const DrawableArea& area, int planes, const std::vector<uint8_t>& rendered) {
+    GeglBuffer* shadow = gimp_drawable_get_shadow_buffer(drawable);
+    const GeglRectangle rect = {area.x, area.y, area.width, area.height};
+    if (EightBitDrawable(drawable)) {
+        gegl_buffer_set(shadow, &rect, 0, EightBitFormat(drawable, planes == 4), rendered.data(),
+                        GEGL_AUTO_ROWSTRIDE);
+    } else {
+        const Babl* floats = babl_format_with_space(planes == 4 ? "R'G'B'A float" : "R'G'B' float",
+                                                    gimp_drawable_get_format(drawable));
+        const size_t count = size_t(area.width) * size_t(area.height);
+        std::vector<float> out(count * size_t(planes));
+        if (planes == 4) {
+            GeglBuffer* source = gimp_drawable_get_buffer(drawable);
+            gegl_buffer_get(source, &rect, 1.0, floats, out.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+            g_object_unref(source);
+        }
+        for (size_t i = 0; i < count; ++i) {
+            for (int c = 0; c < 3; ++c) out[i * planes + c] = rendered[i * planes + c] / 255.0f;
+        }
+        gegl_buffer_set(shadow, &rect, 0, floats, out.data(), GEGL_AUTO_ROWSTRIDE);
+    }
+    gegl_buffer_flush(shadow);
+    g_object_unref(shadow);
+}
+
+// GIMP blends a merged shadow through the selection; the engine has already
+// blended through it, so the selection is a plain rectangle around the area
+// while the shadow is merged and is restored after, all in one undo step.
+void MergeShadow(gint32 image, gint32 drawable, const DrawableArea& area) {
+    if (!area.masked) {
+        gimp_drawable_merge_shadow(drawable, TRUE);
+        return;
+    }
+    gint offsetX = 0, offsetY = 0;
+    gimp_drawable_offsets(drawable, &offsetX, &offsetY);
+    gimp_image_undo_group_start(image);
+    const gint32 saved = gimp_selection_save(image);
+    gimp_context_push();
+    gimp_context_set_feather(FALSE);
+    gimp_context_set_antialias(FALSE);
+    gimp_image_select_rectangle(image, GIMP_CHANNEL_OP_REPLACE, area.x + offsetX, area.y + offsetY,
+                                area.width, area.height);
+    gimp_drawable_merge_shadow(drawable, TRUE);
+    gimp_image_select_item(image, GIMP_CHANNEL_OP_REPLACE, saved);
+    gimp_context_pop();
+    gimp_image_remove_channel(image, saved);
+    gimp_image_undo_group_end(image);
+}
+
+}  // namespace
+
+bool FindRenderArea(gint32 image, gint32 drawable, DrawableArea& area) {
+    area = DrawableArea{};
+    if (!gimp_drawable_mask_intersect(drawable, &area.x, &area.y, &area.width, &area.height)) return false;
+    area.masked = !gimp_selection_is_empty(image);
+    return area.width > 0 && area.height > 0;
+}
+
+void ReadAreaPixels(gint32 image, gint32 drawable, const DrawableArea& area, AreaPixels& out) {
+    out.planes = gimp_drawable_has_alpha(drawable) ? 4 : 3;
+    const GeglRectangle rect = {area.x, area.y, area.width, area.height};
+    const size_t count = size_t(area.width) * size_t(area.height);
+    out.pixels.assign(count * size_t(out.planes), 0);
+    GeglBuffer* buffer = gimp_drawable_get_buffer(drawable);
+    gegl_buffer_get(buffer, &rect, 1.0, EightBitFormat(drawable, out.planes == 4), out.pixels.data(),
+                    GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+    g_object_unref(buffer);
+
+    out.mask.clear();
+    if (!area.masked) return;
+    gint offsetX = 0, offsetY = 0;
+    gimp_drawable_offsets(drawable, &offsetX, &offsetY);
+    const GeglRectangle inImage = {area.x + offsetX, area.y + offsetY, area.width, area.height};
+    out.mask.assign(count, 0);
+    GeglBuffer* selection = gimp_drawable_get_buffer(gimp_image_get_selection(image));
+    gegl_buffer_get(selection, &inImage, 1.0, babl_format("Y u8"), out.mask.data(), GEGL_AUTO_ROWSTRIDE,
+                    GEGL_ABYSS_NONE);
+    g_object_unref(selection);
+}
+
+bool RenderDrawable(gint32 image, gint32 drawable, const int32_t values[kParameterCount],
+                    std::string& error) {
+    DrawableArea area;
+    if (!FindRenderArea(image, drawable, area)) return true;
+    if (area.width > kMaxSide || area.height > kMaxSide) {
+        error = "Torquel renders pictures of at most " + std::to_string(kMaxSide) + " pixels a side; this one is " +
+                std::to_string(area.width) + " x " + std::to_string(area.height);
+        return false;
+    }
+    if (!gimp_drawable_is_rgb(drawable)) {
+        error = "Torquel renders RGB layers only";
+        return false;
+    }
+
+    AreaPixels source;
+    ReadAreaPixels(image, drawable, area, source);
+    // Hosts hand the filter an output buffer that already holds the image.
+    std::vector<uint8_t> rendered = source.pixels;
+
+    PicturePixels picture;
+    picture.width = area.width;
+    picture.height = area.height;
+    picture.planes = source.planes;
+    picture.source = source.pixels.data();
+    picture.sourceRowBytes = area.width * source.planes;
+    picture.destination = rendered.data();
+    picture.destinationRowBytes = picture.sourceRowBytes;
+    if (area.masked) {
+        picture.mask = source.mask.data();
+        picture.maskRowBytes = area.width;
+    }
+
+    gimp_progress_init("Torquel");
+    const PictureProgress progress = [](int32_t done, int32_t total) {
+        if (total > 0) gimp_progress_update(double(done) / double(total));
+    };
+    const int16_t status = RenderPicturePixels(picture, values, PictureRenderPath::Final, progress);
+    ReleasePictureRenderBuffers();
+    if (status != noErr) {
+        gimp_progress_end();
+        error = status == memFullErr ? "not enough memory for Torquel's render"
+                                     : "the render stopped with code " + std::to_string(status);
+        return false;
+    }
+    gimp_progress_update(1.0);
+
+    WriteShadow(drawable, area, source.planes, rendered);
+    MergeShadow(image, drawable, area);
+    gimp_drawable_update(drawable, area.x, area.y, area.width, area.height);
+    gimp_progress_end();
+    return true;
+}
