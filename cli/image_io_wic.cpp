@@ -17,7 +17,7 @@
 #include <new>
 #include <vector>
 
-#include "cli/atomic_file.h"
+#include "settings/atomic_file.h"
 #include "cli/embedded_profile.h"
 
 // What is carried from a picture to its render's file.
