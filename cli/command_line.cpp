@@ -61,6 +61,10 @@ bool ParseRender(int argc, const char* const* argv, RenderCommand& render, std::
             render.quiet = true;
             continue;
         }
+        if (arg == "--to-srgb") {
+            render.toSrgb = true;
+            continue;
+        }
         std::string value;
         int taken = 0;
         const char* option = nullptr;

@@ -23,6 +23,7 @@ struct RenderCommand {
     std::string registryScript;       // --reg: the preset is one of this script's
     std::vector<std::string> setLists;  // each "Name=Value,...", applied in order after the preset
     bool quiet = false;
+    bool toSrgb = false;              // --to-srgb: convert profiled pictures to sRGB first
 };
 
 struct Command {

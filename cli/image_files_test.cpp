@@ -191,39 +191,107 @@ TEST_F(ImageFiles, PhoneJpegIsRenderedUprightAndKeepsItsExif) {
     }
 }
 
-TEST_F(ImageFiles, ColourProfilesEndInSrgb) {
-    const std::vector<uint8_t> pixels = Pattern(9, 6, 3);
-    // The same pixels, tagged as Adobe RGB.
-    std::ifstream in("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc", std::ios::binary);
-    const std::vector<char> profile{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ASSERT_FALSE(profile.empty());
-    VImage adobe = FromBytes(pixels, 9, 6, 3).copy();
-    vips_image_set_blob_copy(adobe.get_image(), VIPS_META_ICC_NAME, profile.data(), profile.size());
-    adobe.pngsave(Path("adobe.png").c_str());
+std::string ReadProfile(const std::string& name) {
+    std::ifstream in("/usr/share/color/icc/" + name, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
-    const Image loaded = Load(Path("adobe.png"));
-    const VImage expected = VImage::new_from_file(Path("adobe.png").c_str())
-                                .icc_transform("srgb", VImage::option()->set("embedded", true)->set("depth", 8));
+VImage Tagged(VImage image, const std::string& profile) {
+    image = image.copy();
+    vips_image_set_blob_copy(image.get_image(), VIPS_META_ICC_NAME, profile.data(), profile.size());
+    return image;
+}
+
+// The ICC profile a file carries, or "" for none.
+std::string ProfileOf(const std::string& path) {
+    VImage image = VImage::new_from_file(path.c_str());
+    if (image.get_typeof(VIPS_META_ICC_NAME) == 0) return "";
     size_t size = 0;
-    void* data = expected.write_to_memory(&size);
-    const std::vector<uint8_t> srgb(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    const void* data = image.get_blob(VIPS_META_ICC_NAME, &size);
+    return std::string(static_cast<const char*>(data), size);
+}
+
+std::vector<uint8_t> Pixels(const VImage& image) {
+    size_t size = 0;
+    void* data = image.write_to_memory(&size);
+    const std::vector<uint8_t> pixels(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
     g_free(data);
-    EXPECT_TRUE(Bytes(loaded) == srgb);
-    EXPECT_FALSE(Bytes(loaded) == pixels);  // the conversion did something
+    return pixels;
+}
 
-    // The output says it is sRGB.
-    ASSERT_EQ(Render({Path("adobe.png"), Path("out.png")}), 0);
-    VImage written = VImage::new_from_file(Path("out.png").c_str());
-    ASSERT_NE(written.get_typeof(VIPS_META_ICC_NAME), 0u);
-    size_t writtenSize = 0;
-    const char* writtenProfile = static_cast<const char*>(written.get_blob(VIPS_META_ICC_NAME, &writtenSize));
-    EXPECT_NE(std::string(writtenProfile, writtenSize).find("sRGB"), std::string::npos);
+TEST_F(ImageFiles, ProfiledPicturesRenderTheirStoredValuesAndKeepTheProfile) {
+    const std::string adobe = ReadProfile("compatibleWithAdobeRGB1998.icc");
+    ASSERT_EQ(adobe.substr(16, 4), "RGB ");
+    const VImage photo = VImage::new_from_file(TORQUEL_SAMPLE_PHOTO).crop(90, 50, 45, 31);
+    // The same values with and without the profile: a JPEG's profile does
+    // not change its compressed data.
+    photo.pngsave(Path("plain.png").c_str());
+    Tagged(photo, adobe).pngsave(Path("tagged.png").c_str());
+    photo.jpegsave(Path("plain.jpg").c_str());
+    Tagged(photo, adobe).jpegsave(Path("tagged.jpg").c_str());
 
-    // A picture already tagged sRGB is taken as stored, so it renders as
-    // any decoder that ignores profiles sees it.
+    for (const char* format : {"png", "jpg"}) {
+        SCOPED_TRACE(format);
+        const std::string plain = Path(std::string("plain.") + format);
+        const std::string tagged = Path(std::string("tagged.") + format);
+        ASSERT_EQ(ProfileOf(tagged), adobe);
+        EXPECT_TRUE(Bytes(Load(tagged)) == Bytes(Load(plain)));
+
+        // The render is the untagged values' render, and says what space its
+        // values are in, whatever the output's format.
+        ASSERT_EQ(Render({plain, Path("plain-out.png")}), 0);
+        for (const char* output : {"out.png", "out.jpg", "out.tif", "out.webp"}) {
+            SCOPED_TRACE(output);
+            std::string err;
+            ASSERT_EQ(Render({tagged, Path(output)}, &err), 0) << err;
+            EXPECT_EQ(ProfileOf(Path(output)), adobe);
+        }
+        EXPECT_TRUE(Bytes(Load(Path("out.png"))) == Bytes(Load(Path("plain-out.png"))));
+
+        // On request, the values are converted to sRGB first and the output
+        // tagged so.
+        const std::vector<uint8_t> converted = Pixels(VImage::new_from_file(tagged.c_str())
+                                                          .icc_transform("srgb", VImage::option()
+                                                                                     ->set("embedded", true)
+                                                                                     ->set("depth", 8)));
+        Image loaded;
+        std::string error;
+        LoadOptions toSrgb;
+        toSrgb.toSrgb = true;
+        ASSERT_TRUE(LoadPicture(tagged, loaded, error, toSrgb)) << error;
+        EXPECT_TRUE(Bytes(loaded) == converted);
+        EXPECT_FALSE(Bytes(loaded) == Bytes(Load(plain)));  // the conversion did something
+        FromBytes(converted, loaded.width, loaded.height, 3).pngsave(Path("converted.png").c_str());
+        ASSERT_EQ(Render({Path("converted.png"), Path("converted-out.png")}), 0);
+        ASSERT_EQ(Render({tagged, Path("srgb-out.png"), "--to-srgb"}), 0);
+        EXPECT_TRUE(Bytes(Load(Path("srgb-out.png"))) == Bytes(Load(Path("converted-out.png"))));
+        const std::string written = ProfileOf(Path("srgb-out.png"));
+        EXPECT_EQ(written.substr(16, 4), "RGB ");
+        EXPECT_NE(written.find("sRGB"), std::string::npos);
+    }
+
+    // A grey profile cannot describe the RGB the grey values are rendered
+    // as: the values are kept, the profile is not written.
+    const std::vector<uint8_t> grey = Pattern(9, 6, 1);
+    Tagged(FromBytes(grey, 9, 6, 1), ReadProfile("Gray.icc")).pngsave(Path("grey.png").c_str());
+    ASSERT_EQ(ProfileOf(Path("grey.png")).substr(16, 4), "GRAY");
+    const Image loaded = Load(Path("grey.png"));
+    ASSERT_EQ(loaded.channels, 3);
+    for (size_t i = 0; i < grey.size(); ++i) ASSERT_EQ(loaded.pixels[i * 3 + 1], grey[i]);
+    ASSERT_EQ(Render({Path("grey.png"), Path("grey-out.png")}), 0);
+    EXPECT_EQ(ProfileOf(Path("grey-out.png")), "");
+
+    // A picture already tagged sRGB is taken as stored either way, so it
+    // renders as any decoder that ignores profiles sees it.
     int w, h, c;
     const std::vector<uint8_t> plain = StbPixels(TORQUEL_SAMPLE_PHOTO, w, h, c);
     EXPECT_TRUE(Bytes(Load(TORQUEL_SAMPLE_PHOTO)) == plain);
+    Image sample;
+    std::string error;
+    LoadOptions toSrgb;
+    toSrgb.toSrgb = true;
+    ASSERT_TRUE(LoadPicture(TORQUEL_SAMPLE_PHOTO, sample, error, toSrgb)) << error;
+    EXPECT_TRUE(Bytes(sample) == plain);
 }
 
 TEST_F(ImageFiles, SixteenBitPicturesBecomeTheirEightBitPixels) {

@@ -5,13 +5,20 @@
 // planes. Masks come in as one byte per pixel. Nothing here throws: every
 // failure is a false result with a one-line reason in `error`.
 //
+// A picture's values are rendered as stored: a colour profile is not applied
+// but carried over to the output, as image editors keep an embedded profile.
+// On request (--to-srgb) a profiled picture is converted to sRGB first and
+// the output tagged sRGB.
+//
 // Two implementations share this interface, chosen at build time:
 //  - libvips (image_io_vips.cpp, the Linux CLI): every format libvips reads;
-//    pictures are turned upright by their EXIF orientation, ICC-tagged ones
-//    converted to sRGB, 16-bit and float ones reduced to 8 bits; the output
-//    format follows the file's extension and carries the input's metadata.
-//  - the built-in codecs (image_io_stb.cpp, the Windows build): PNG, JPEG,
-//    BMP and TGA in, PNG, JPEG, BMP and TGA out, pixels only.
+//    pictures are turned upright by their EXIF orientation, 16-bit and float
+//    ones reduced to 8 bits; the output format follows the file's extension
+//    and carries the input's metadata.
+//  - the Windows Imaging Component (image_io_wic.cpp, the Windows build):
+//    JPEG, PNG, TIFF, BMP and GIF in, PNG, JPEG, TIFF and BMP out; turned
+//    upright by the EXIF orientation, 16-bit pictures reduced to 8 bits, the
+//    colour profile carried over.
 #pragma once
 
 #include <cstdint>
@@ -55,15 +62,27 @@ struct SaveOptions {
     int compression = -1;  // PNG, the zlib level 0..9 (default chosen for speed)
 };
 
-// "libvips" or "built-in"; and the formats read and written, for --help.
+// The ICC profile a loaded picture carries on to its output, or "".
+std::string PictureProfile(const Image& image);
+
+// Decoding choices of LoadPicture.
+struct LoadOptions {
+    bool toSrgb = false;  // convert a profiled picture to sRGB and tag it so
+};
+
+// "libvips" or "Windows Imaging Component"; and the formats read and
+// written, for --help.
 const char* ImageLibraryName();
 const char* ReadableFormats();
 const char* WritableFormats();
 
-// Reads a picture file as RGB or RGBA, upright and in sRGB where the
-// implementation can tell. Pictures beyond the limits above are refused
-// before they are decoded.
-bool LoadPicture(const std::string& path, Image& image, std::string& error);
+// True when LoadOptions::toSrgb can be honoured.
+bool CanConvertToSrgb();
+
+// Reads a picture file as RGB or RGBA, upright. Pictures beyond the limits
+// above are refused before they are decoded.
+bool LoadPicture(const std::string& path, Image& image, std::string& error,
+                 const LoadOptions& options = LoadOptions{});
 
 // Reads a selection mask: any readable file, reduced to one grey byte per
 // pixel (255 fully selected); colour masks are converted to luminance.

@@ -132,26 +132,47 @@ bool Open(const std::string& path, const char* what, VipsAccess access, VImage& 
     }
 }
 
-// The picture as the filter takes it: upright, sRGB, 8 bits, RGB or RGBA.
-VImage ToFilterPlanes(VImage image) {
+// The colour space an ICC profile's header names ("RGB ", "GRAY", "CMYK"),
+// or "" when the profile is too short to have one.
+std::string ProfileSpace(const uint8_t* icc, size_t size) {
+    return size >= 132 ? std::string(reinterpret_cast<const char*>(icc) + 16, 4) : std::string();
+}
+
+// Converts the picture to sRGB through its embedded profile; the result is
+// tagged with libvips's sRGB profile. A profile that does not fit the pixels
+// (a colour profile on a grey picture) is dropped and the pixels are taken
+// as sRGB.
+VImage ProfileToSrgb(VImage image) {
+    try {
+        return image.icc_transform("srgb", VImage::option()->set("embedded", true)->set("depth", 8));
+    } catch (const VError&) {
+        vips_error_clear();
+        image = image.copy();
+        image.remove(VIPS_META_ICC_NAME);
+        return image;
+    }
+}
+
+// The picture as the filter takes it: upright, 8 bits, RGB or RGBA. Its
+// values are kept as stored with their profile, unless `toSrgb` asks for the
+// conversion. CMYK pictures are always converted: their values cannot be
+// rendered as RGB.
+VImage ToFilterPlanes(VImage image, bool toSrgb) {
     image = image.autorot();
 
     if (image.get_typeof(VIPS_META_ICC_NAME) != 0) {
-        const void* icc = nullptr;
         size_t size = 0;
-        icc = image.get_blob(VIPS_META_ICC_NAME, &size);
-        if (!IsSrgbProfile(static_cast<const uint8_t*>(icc), size)) {
-            try {
-                image = image.icc_transform("srgb", VImage::option()
-                                                        ->set("embedded", true)
-                                                        ->set("depth", 8));
-            } catch (const VError&) {
-                // A profile that does not fit the pixels (a colour profile on
-                // a grey picture): the pixels are taken as sRGB.
-                vips_error_clear();
-                image = image.copy();
-                image.remove(VIPS_META_ICC_NAME);
-            }
+        const auto* icc = static_cast<const uint8_t*>(image.get_blob(VIPS_META_ICC_NAME, &size));
+        const bool cmyk = image.interpretation() == VIPS_INTERPRETATION_CMYK;
+        if (toSrgb || cmyk) {
+            // Pictures already in sRGB are taken as they are: a transform to
+            // the same space would only add rounding.
+            if (!IsSrgbProfile(icc, size)) image = ProfileToSrgb(image);
+        } else if (ProfileSpace(icc, size) != "RGB " || image.bands() < 3) {
+            // Grey values are rendered as RGB, which a grey profile cannot
+            // describe; a profile that does not fit the pixels is dropped too.
+            image = image.copy();
+            image.remove(VIPS_META_ICC_NAME);
         }
     }
 
@@ -287,8 +308,19 @@ const char* ReadableFormats() {
 }
 const char* WritableFormats() { return "PNG, JPEG, TIFF, WebP, HEIF/AVIF, GIF, PPM"; }
 
-bool LoadPicture(const std::string& path, Image& image, std::string& error) {
-    return Decode(path, "image", ToFilterPlanes, true, image, error);
+bool CanConvertToSrgb() { return true; }
+
+std::string PictureProfile(const Image& image) {
+    if (!image.metadata || image.metadata->fields.get_typeof(VIPS_META_ICC_NAME) == 0) return "";
+    size_t size = 0;
+    const void* icc = image.metadata->fields.get_blob(VIPS_META_ICC_NAME, &size);
+    return std::string(static_cast<const char*>(icc), size);
+}
+
+bool LoadPicture(const std::string& path, Image& image, std::string& error, const LoadOptions& options) {
+    const bool toSrgb = options.toSrgb;
+    return Decode(path, "image", [toSrgb](VImage picture) { return ToFilterPlanes(picture, toSrgb); }, true,
+                  image, error);
 }
 
 bool LoadMask(const std::string& path, Image& mask, std::string& error) {

@@ -159,13 +159,13 @@ struct LoadedPicture {
     std::string error;
 };
 
-LoadedPicture LoadJob(const Job& job, const Image* mask) {
+LoadedPicture LoadJob(const Job& job, const Image* mask, const LoadOptions& options) {
     LoadedPicture loaded;
     if (!job.problem.empty()) {
         loaded.error = job.problem;
         return loaded;
     }
-    if (!LoadPicture(job.input, loaded.picture, loaded.error)) return loaded;
+    if (!LoadPicture(job.input, loaded.picture, loaded.error, options)) return loaded;
     if (mask && (mask->width != loaded.picture.width || mask->height != loaded.picture.height)) {
         loaded.error = "the mask is " + std::to_string(mask->width) + " x " + std::to_string(mask->height) +
                        " pixels but the image is " + std::to_string(loaded.picture.width) + " x " +
@@ -181,7 +181,8 @@ LoadedPicture LoadJob(const Job& job, const Image* mask) {
 // result encoded while the current one renders, so the engine, which uses
 // every core for one picture, does not wait for the codecs.
 int RunJobs(const std::vector<Job>& jobs, const Image* mask, const int32_t values[kParameterCount],
-            const SaveOptions& saveOptions, bool batch, std::ostream& err, bool showProgress) {
+            const LoadOptions& loadOptions, const SaveOptions& saveOptions, bool batch, std::ostream& err,
+            bool showProgress) {
     std::unique_ptr<ProgressBar> bar;
     if (showProgress) bar = std::make_unique<ProgressBar>(err, kRenderPassCount, int(jobs.size()));
     int failures = 0;
@@ -206,10 +207,10 @@ int RunJobs(const std::vector<Job>& jobs, const Image* mask, const int32_t value
         if (!error.empty()) report(jobs[saving.index], error);
     };
 
-    std::future<LoadedPicture> next = std::async(std::launch::async, LoadJob, std::cref(jobs[0]), mask);
+    std::future<LoadedPicture> next = std::async(std::launch::async, LoadJob, std::cref(jobs[0]), mask, std::cref(loadOptions));
     for (size_t i = 0; i < jobs.size(); ++i) {
         LoadedPicture current = next.get();
-        if (i + 1 < jobs.size()) next = std::async(std::launch::async, LoadJob, std::cref(jobs[i + 1]), mask);
+        if (i + 1 < jobs.size()) next = std::async(std::launch::async, LoadJob, std::cref(jobs[i + 1]), mask, std::cref(loadOptions));
         if (!current.ok) {
             report(jobs[i], current.error);
             continue;
@@ -249,6 +250,11 @@ int RunRender(const RenderCommand& command, std::ostream& err, bool showProgress
     int failure = kExitUsage;
     if (!ChooseValues(command, values, error, failure)) return Fail(err, error, failure);
 
+    if (command.toSrgb && !CanConvertToSrgb()) {
+        return Fail(err, std::string("--to-srgb is not available in this build (") + ImageLibraryName() +
+                             "): it renders a picture's values as stored");
+    }
+
     const bool batch = !command.outputFolder.empty();
     std::vector<Job> jobs;
     if (batch) {
@@ -265,10 +271,13 @@ int RunRender(const RenderCommand& command, std::ostream& err, bool showProgress
     Image mask;
     if (!command.mask.empty() && !LoadMask(command.mask, mask, error)) return Fail(err, error);
 
+    LoadOptions loadOptions;
+    loadOptions.toSrgb = command.toSrgb;
     SaveOptions saveOptions;
     saveOptions.quality = command.quality;
     saveOptions.compression = command.compression;
-    return RunJobs(jobs, command.mask.empty() ? nullptr : &mask, values, saveOptions, batch, err, showProgress);
+    return RunJobs(jobs, command.mask.empty() ? nullptr : &mask, values, loadOptions, saveOptions, batch, err,
+                   showProgress);
 }
 
 // One line per preset: its name, then its ten values under the dialog's

@@ -283,7 +283,12 @@ TEST_F(TorquelCli, ReadsBmpTgaAndJpeg) {
     int32_t defaults[kParameterCount];
     DefaultParameters(defaults);
     const std::vector<uint8_t> expected = DirectRender(input, defaults, nullptr);
-    for (const std::string& in : {bmp, tga, jpg}) {
+    std::vector<std::string> inputs{bmp, jpg};
+#ifndef _WIN32
+    // libvips reads TGA too; the Windows Imaging Component has no decoder for it.
+    inputs.push_back(tga);
+#endif
+    for (const std::string& in : inputs) {
         const RunResult r = Run({"render", in, Path("out.png"), "-q"});
         ASSERT_EQ(r.code, 0) << in << ": " << r.err;
         const Picture written = ReadPng(Path("out.png"));
@@ -294,7 +299,7 @@ TEST_F(TorquelCli, ReadsBmpTgaAndJpeg) {
             EXPECT_TRUE(written.pixels == expected) << in;
         } else {
             // Lossy: the render of what the CLI's decoder makes of the file
-            // (libjpeg's pixels on Linux, the built-in decoder's on Windows).
+            // (libjpeg's pixels on Linux, the imaging component's on Windows).
             Image image;
             std::string error;
             ASSERT_TRUE(LoadPicture(jpg, image, error)) << error;

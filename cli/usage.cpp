@@ -43,6 +43,9 @@ const Entry kRenderOptions[] = {
     {"--format EXT", "with -o: write EXT files (jpg, png, ...) instead of each input's own format"},
     {"--quality N", "JPEG and WebP quality, 1..100 (default 90)"},
     {"--compression N", "PNG compression level, 0..9 (default: fast)"},
+    {"--to-srgb",
+     "convert a picture with a colour profile to sRGB before rendering and tag the output sRGB; by "
+     "default the stored values are rendered and the output keeps the picture's own profile"},
     {"-q, --quiet", "no progress bar"},
 };
 

@@ -204,8 +204,8 @@ protected:
 
 // --- The same pixels as the command-line renderer ---
 
-void ExpectSameAsReference(const std::string& output, const std::string& reference) {
-    const std::string referencePath = std::string(TORQUEL_REFERENCE_DIR) + "/" + reference;
+void ExpectSamePixels(const std::string& output, const std::string& referencePath) {
+    const std::string reference = referencePath.substr(referencePath.find_last_of('/') + 1);
     ASSERT_TRUE(Exists(referencePath)) << referencePath
                                        << " is missing: the native build renders it with torquel render";
     const auto ours = Decode(output);
@@ -221,11 +221,25 @@ void ExpectSameAsReference(const std::string& output, const std::string& referen
     EXPECT_EQ(differing, 0u) << "bytes differing from " << reference;
 }
 
+void ExpectSameAsReference(const std::string& output, const std::string& reference) {
+    ExpectSamePixels(output, std::string(TORQUEL_REFERENCE_DIR) + "/" + reference);
+}
+
 TEST_F(HostTest, BuiltinPresetRendersAsTheCommandLineDoes) {
     PutValue("Last Used", Builtin(kTorsionField));
     const HostRun run = Filter(TORQUEL_SAMPLE);
     ASSERT_EQ(run.status, 0u) << run.output;
     ExpectSameAsReference(Work("out.png"), "torsion_field.png");
+}
+
+// A photo with a wide-gamut profile: the plug-in gets its stored values, as
+// an editor that keeps the embedded profile hands them over, and so does
+// the command line.
+TEST_F(HostTest, ProfileTaggedPhotoRendersAsTheCommandLineDoes) {
+    PutValue("Last Used", Builtin(kTorsionField));
+    const HostRun run = Filter(TORQUEL_CLI_FIXTURES "/tagged-photo.png");
+    ASSERT_EQ(run.status, 0u) << run.output;
+    ExpectSamePixels(Work("out.png"), TORQUEL_CLI_FIXTURES "/tagged-photo.torsion-field.png");
 }
 
 TEST_F(HostTest, ReplayedActionIsUsedAndBecomesLastUsed) {

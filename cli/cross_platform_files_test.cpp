@@ -1,0 +1,125 @@
+// The Windows build's image files against the Linux build's: the native
+// build wrote the fixtures and what libvips decodes from each
+// (cross_fixtures_main.cpp); the imaging component must give the same.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/image_io.h"
+#include "cli/torquel_cli.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFixtures = TORQUEL_CLI_FIXTURES;
+
+std::string Fixture(const std::string& name) { return kFixtures + "/" + name; }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Decoded {
+    int width = 0, height = 0, channels = 0;
+    std::string pixels;
+};
+
+Decoded ReadDecoded(const std::string& path) {
+    Decoded d;
+    std::ifstream in(path, std::ios::binary);
+    in >> d.width >> d.height >> d.channels;
+    in.get();
+    d.pixels.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return d;
+}
+
+std::string Pixels(const Image& image) {
+    return std::string(reinterpret_cast<const char*>(image.pixels.get()), image.ByteCount());
+}
+
+class CrossPlatformFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(Fixture("tagged-photo.torsion-field.png")))
+            << kFixtures << " is incomplete: the native build writes it (torquel-cli-fixtures)";
+        dir_ = fs::temp_directory_path() /
+               ("torquel-cross-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    int Render(std::vector<std::string> args, std::string* err = nullptr) const {
+        std::vector<const char*> argv{"torquel", "render"};
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        argv.push_back("--quiet");
+        std::ostringstream out, errors;
+        const int code = RunTorquel(int(argv.size()), argv.data(), out, errors);
+        if (err) *err = errors.str();
+        return code;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(CrossPlatformFiles, PicturesDecodeAsInTheLinuxBuild) {
+    // Upright, 16 bits reduced, profiles found in JPEG (APP2) and PNG.
+    for (const char* name : {"tagged-photo.png", "tagged.png", "tagged.jpg", "orientation-1.jpg",
+                             "orientation-2.jpg", "orientation-3.jpg", "orientation-4.jpg", "orientation-5.jpg",
+                             "orientation-6.jpg", "orientation-7.jpg", "orientation-8.jpg", "orientation-6.tif",
+                             "rgb16.png", "rgba16.png", "palette.gif"}) {
+        SCOPED_TRACE(name);
+        const Decoded native = ReadDecoded(Fixture(std::string(name) + ".decoded"));
+        ASSERT_GT(native.width, 0);
+        Image image;
+        std::string error;
+        ASSERT_TRUE(LoadPicture(Fixture(name), image, error)) << error;
+        EXPECT_EQ(image.width, native.width);
+        EXPECT_EQ(image.height, native.height);
+        ASSERT_EQ(image.channels, native.channels);
+        EXPECT_TRUE(Pixels(image) == native.pixels);
+        EXPECT_EQ(PictureProfile(image), ReadFile(Fixture(std::string(name) + ".icc")));
+    }
+}
+
+TEST_F(CrossPlatformFiles, TaggedPhotoRendersAsInTheLinuxBuildAndKeepsItsProfile) {
+    const std::string profile = ReadFile(Fixture("tagged.png.icc"));
+    ASSERT_EQ(profile.compare(16, 4, "RGB "), 0);
+    int w = 0, h = 0, c = 0;
+    stbi_uc* reference = stbi_load(Fixture("tagged-photo.torsion-field.png").c_str(), &w, &h, &c, 0);
+    ASSERT_NE(reference, nullptr);
+    const std::string expected(reinterpret_cast<const char*>(reference), size_t(w) * h * c);
+    stbi_image_free(reference);
+
+    for (const char* output : {"out.png", "out.tif", "out.jpg", "out.bmp"}) {
+        SCOPED_TRACE(output);
+        std::string err;
+        ASSERT_EQ(Render({Fixture("tagged-photo.png"), Path(output), "--preset", "Torsion Field"}, &err), 0) << err;
+        Image written;
+        ASSERT_TRUE(LoadPicture(Path(output), written, err)) << err;
+        // BMP files hold no profile.
+        EXPECT_TRUE(PictureProfile(written) == (std::string(output) == "out.bmp" ? "" : profile));
+        ASSERT_EQ(written.width, w);
+        if (std::string(output) != "out.jpg") EXPECT_TRUE(Pixels(written) == expected);
+    }
+    // Converting needs a colour engine this build does not have: said so,
+    // nothing written.
+    std::string err;
+    EXPECT_EQ(Render({Fixture("tagged.png"), Path("srgb.png"), "--to-srgb"}, &err), kExitFailure);
+    EXPECT_NE(err.find("--to-srgb is not available"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(Path("srgb.png")));
+}
+
+}  // namespace
