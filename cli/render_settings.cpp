@@ -9,16 +9,6 @@
 
 namespace {
 
-std::string Folded(const std::string& text) {
-    std::string folded;
-    for (char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == ' ' || c == '_' || c == '-' || c == '\t') continue;
-        folded += static_cast<char>(std::tolower(c));
-    }
-    return folded;
-}
-
 std::string Trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return std::string();
@@ -57,10 +47,10 @@ std::string BuiltinPresetDisplayName(int i) {
 }
 
 int FindBuiltinPreset(const std::string& name) {
-    const std::string wanted = Folded(name);
+    const std::string wanted = FoldedName(name);
     if (wanted.empty()) return -1;
     for (int i = 0; i < kBuiltinPresetCount; ++i) {
-        if (Folded(BuiltinPresetDisplayName(i)) == wanted) return i;
+        if (FoldedName(BuiltinPresetDisplayName(i)) == wanted) return i;
     }
     return -1;
 }

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cctype>
 
-namespace {
-
-std::string Folded(const std::string& text) {
+std::string FoldedName(const std::string& name) {
     std::string folded;
-    for (char ch : text) {
+    for (char ch : name) {
         const unsigned char c = static_cast<unsigned char>(ch);
         if (c == ' ' || c == '_' || c == '-' || c == '\t') continue;
         folded += static_cast<char>(std::tolower(c));
     }
     return folded;
 }
+
+namespace {
 
 // Edits (a letter changed, added, dropped, or two neighbours swapped) that
 // turn a into b.
@@ -39,7 +39,7 @@ size_t Tolerance(size_t length) { return length <= 4 ? 1 : length <= 8 ? 2 : 3; 
 }  // namespace
 
 std::string ClosestName(const std::string& given, const std::vector<std::string>& candidates) {
-    const std::string wanted = Folded(given);
+    const std::string wanted = FoldedName(given);
     if (wanted.empty() || wanted.size() > 64) return std::string();
 
     // The start of exactly one name ("tors" for "Torsion Field").
@@ -50,7 +50,7 @@ std::string ClosestName(const std::string& given, const std::vector<std::string>
     size_t bestDistance = Tolerance(wanted.size()) + 1;
     bool tie = false;
     for (const std::string& candidate : candidates) {
-        const std::string name = Folded(candidate);
+        const std::string name = FoldedName(candidate);
         if (name.empty()) continue;
         if (wanted.size() >= 3 && name.compare(0, wanted.size(), wanted) == 0) {
             started = &candidate;

@@ -10,6 +10,10 @@
 // letters are wrong, missing, extra or swapped (fewer the shorter the name),
 // or when `given` is the start of that candidate alone. A tie between two
 // equally close candidates suggests neither.
+// A name as the command line matches it: lower case, without blanks, '_'
+// or '-'.
+std::string FoldedName(const std::string& name);
+
 std::string ClosestName(const std::string& given, const std::vector<std::string>& candidates);
 
 // "; did you mean 'NAME'?" for the closest candidate, or `otherwise` when
