@@ -32,8 +32,8 @@ public:
         : inner_(inner), record_(record), roots_(roots) {}
 
     int32_t ReadValueAt(const char* subkey, int index, char* name, int nameCapacity, uint8_t* data,
-                        int dataCapacity) override {
-        return inner_.ReadValueAt(subkey, index, name, nameCapacity, data, dataCapacity);
+                        int dataCapacity, int* nameLength) override {
+        return inner_.ReadValueAt(subkey, index, name, nameCapacity, data, dataCapacity, nameLength);
     }
     int32_t ReadValue(const char* subkey, const char* name, uint8_t* data, int capacity,
                       int* size) override {

@@ -17,14 +17,16 @@ LONG OpenForReading(const RegistryKey& key, HKEY* opened) {
 }  // namespace
 
 int32_t Win32SettingsRegistry::ReadValueAt(const char* subkey, int index, char* name,
-                                           int nameCapacity, uint8_t* data, int dataCapacity) {
+                                           int nameCapacity, uint8_t* data, int dataCapacity,
+                                           int* nameLength) {
     HKEY key;
     LONG status = RegOpenKeyExA(HKEY_CURRENT_USER, subkey, 0, KEY_READ, &key);
     if (status != ERROR_SUCCESS) return status;
-    DWORD nameLength = DWORD(nameCapacity);
+    DWORD length = DWORD(nameCapacity);
     DWORD dataLength = DWORD(dataCapacity);
-    status = RegEnumValueA(key, DWORD(index), name, &nameLength, nullptr, nullptr, data, &dataLength);
+    status = RegEnumValueA(key, DWORD(index), name, &length, nullptr, nullptr, data, &dataLength);
     RegCloseKey(key);
+    if (status == ERROR_SUCCESS && nameLength) *nameLength = int(length);
     return status;
 }
 

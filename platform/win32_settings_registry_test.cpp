@@ -58,14 +58,16 @@ TEST_F(Win32Registry, ReportsWhatDoesNotFit) {
     for (const auto& c : cases) {
         RegDeleteKeyA(HKEY_CURRENT_USER, kTestSubkey);
         Write(c.name, std::vector<uint8_t>(c.dataSize, 7));
-        EXPECT_EQ(registry.ReadValueAt(kTestSubkey, 0, name, c.nameCapacity, data, c.dataCapacity), c.result)
+        EXPECT_EQ(registry.ReadValueAt(kTestSubkey, 0, name, c.nameCapacity, data, c.dataCapacity, nullptr), c.result)
             << c.what;
-        EXPECT_EQ(registry.ReadValueAt(kTestSubkey, 1, name, 64, data, 64), kRegistryNoMoreItems) << c.what;
+        EXPECT_EQ(registry.ReadValueAt(kTestSubkey, 1, name, 64, data, 64, nullptr), kRegistryNoMoreItems) << c.what;
     }
     RegDeleteKeyA(HKEY_CURRENT_USER, kTestSubkey);
     Write("Short", {1, 2, 3});
-    ASSERT_EQ(registry.ReadValueAt(kTestSubkey, 0, name, 64, data, 64), kRegistryOk);
+    int nameLength = 0;
+    ASSERT_EQ(registry.ReadValueAt(kTestSubkey, 0, name, 64, data, 64, &nameLength), kRegistryOk);
     EXPECT_STREQ(name, "Short");
+    EXPECT_EQ(nameLength, 5);
     EXPECT_EQ(data[2], 3);
     Write("Big", std::vector<uint8_t>(65, 7));
 

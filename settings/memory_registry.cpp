@@ -58,11 +58,14 @@ MemoryRegistry::Key& MemoryRegistry::MakeKey(const RegistryKey& key) {
 }
 
 int32_t MemoryRegistry::ReadValueAt(const char* subkey, int index, char* name, int nameCapacity,
-                                    uint8_t* data, int dataCapacity) {
+                                    uint8_t* data, int dataCapacity, int* nameLength) {
     const Key* key = FindKey(CurrentUser(subkey));
     if (!key) return kRegistryNotFound;
     if (index < 0 || index >= int(key->values.size())) return kRegistryNoMoreItems;
-    return CopyValue(key->values[size_t(index)], name, nameCapacity, data, dataCapacity);
+    const Value& value = key->values[size_t(index)];
+    const int32_t status = CopyValue(value, name, nameCapacity, data, dataCapacity);
+    if (status == kRegistryOk && nameLength) *nameLength = int(value.name.size());
+    return status;
 }
 
 int32_t MemoryRegistry::ReadValue(const char* subkey, const char* name, uint8_t* data, int capacity,

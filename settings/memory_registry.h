@@ -21,7 +21,7 @@ public:
     };
 
     int32_t ReadValueAt(const char* subkey, int index, char* name, int nameCapacity, uint8_t* data,
-                        int dataCapacity) override;
+                        int dataCapacity, int* nameLength) override;
     int32_t ReadValue(const char* subkey, const char* name, uint8_t* data, int capacity,
                       int* size) override;
     int32_t WriteBinaryValue(const char* subkey, const char* name, const uint8_t* data,

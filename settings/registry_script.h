@@ -26,7 +26,9 @@ struct RegistryScriptValue {
 // key line, one empty line, then one `"name"=hex:..` line per value with
 // every byte as two lower-case digits; lines end in CR LF. Backslashes and
 // double quotes in names are escaped as the format requires, line ends and
-// zeros as \n \r \0, so that every name imports back unchanged.
+// zeros as \n \r \0, so that every name imports back unchanged. (A name
+// holding a zero comes back only through our own reader: the system's
+// editor passes over it, as the API it writes through cannot make one.)
 struct ExportedValue {
     std::string name;
     std::vector<uint8_t> data;

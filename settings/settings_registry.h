@@ -39,9 +39,12 @@ public:
     // Value number `index` (from 0, in the registry's enumeration order) of
     // HKCU\subkey: its name, with room for nameCapacity characters including
     // the terminator, and its data, with room for dataCapacity bytes. A name
-    // or data that does not fit gives kRegistryMoreData.
+    // or data that does not fit gives kRegistryMoreData. *nameLength, when
+    // asked for, receives the name's length: a name written through the
+    // native API may hold zeros, and only its length tells it from the
+    // name it holds up to the first one.
     virtual int32_t ReadValueAt(const char* subkey, int index, char* name, int nameCapacity,
-                                uint8_t* data, int dataCapacity) = 0;
+                                uint8_t* data, int dataCapacity, int* nameLength) = 0;
 
     // The value `name` of HKCU\subkey into data; *size receives its length.
     // A value longer than capacity gives kRegistryMoreData and leaves data

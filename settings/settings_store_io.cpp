@@ -101,7 +101,7 @@ int32_t RegistryValueOp(SettingsRegistry& registry, const char* subkey, int posi
     for (int index = 0;; ++index) {
         // A value that did not fit may have left part of itself behind.
         if (capacity > 0) std::memset(data, 0, size_t(capacity));
-        const int32_t status = registry.ReadValueAt(subkey, index, name, capacity, data, capacity);
+        const int32_t status = registry.ReadValueAt(subkey, index, name, capacity, data, capacity, nullptr);
         if (status == kRegistryMoreData) continue;
         if (status != kRegistryOk) return status;
         if (++fitting == position) return kRegistryOk;
@@ -109,7 +109,7 @@ int32_t RegistryValueOp(SettingsRegistry& registry, const char* subkey, int posi
 }
 
 void ForEachStoredValue(SettingsRegistry& registry, const char* subkey, int capacity, int limit,
-                        const std::function<void(const char* name, const uint8_t* data)>& visit) {
+                        const std::function<void(const std::string& name, const uint8_t* data)>& visit) {
     capacity = std::clamp(capacity, 0, kRecordBufferSize);
     char name[kRecordBufferSize];
     uint8_t data[kRecordBufferSize];
@@ -117,10 +117,11 @@ void ForEachStoredValue(SettingsRegistry& registry, const char* subkey, int capa
     for (int index = 0; visited < limit; ++index) {
         std::memset(name, 0, sizeof name);
         std::memset(data, 0, sizeof data);
-        const int32_t status = registry.ReadValueAt(subkey, index, name, capacity, data, capacity);
+        int nameLength = 0;
+        const int32_t status = registry.ReadValueAt(subkey, index, name, capacity, data, capacity, &nameLength);
         if (status == kRegistryMoreData) continue;
         if (status != kRegistryOk) return;
-        visit(name, data);
+        visit(std::string(name, size_t(std::clamp(nameLength, 0, capacity))), data);
         ++visited;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "settings/settings_record.h"
 #include "settings/settings_registry.h"
@@ -24,9 +25,10 @@ int32_t RegistryValueOp(SettingsRegistry& registry, const char* subkey, int posi
 
 // The same values in one pass: visit(name, data) for each value that fits
 // `capacity` (at most kRecordBufferSize), in enumeration order, at most
-// `limit` of them. Positions in this walk are RegistryValueOp's.
+// `limit` of them. Positions in this walk are RegistryValueOp's. The name
+// is whole: one holding a zero is not cut there.
 void ForEachStoredValue(SettingsRegistry& registry, const char* subkey, int capacity, int limit,
-                        const std::function<void(const char* name, const uint8_t* data)>& visit);
+                        const std::function<void(const std::string& name, const uint8_t* data)>& visit);
 
 // Loads the stored record at enumeration position `position` (from 0) into
 // the store when it validates (upgrading an older format), and refreshes the

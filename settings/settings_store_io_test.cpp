@@ -385,10 +385,10 @@ TEST(RegistryValueOp, ValuesThatDoNotFitArePassedOver) {
     EXPECT_NE(RegistryValueOp(registry, "missing", 1, name, data, 64), 0);
 
     std::vector<std::string> walked;
-    ForEachStoredValue(registry, "k", 64, 1000, [&](const char* n, const uint8_t*) { walked.push_back(n); });
+    ForEachStoredValue(registry, "k", 64, 1000, [&](const std::string& n, const uint8_t*) { walked.push_back(n); });
     EXPECT_EQ(walked, fitting);
     walked.clear();
-    ForEachStoredValue(registry, "k", 64, 2, [&](const char* n, const uint8_t*) { walked.push_back(n); });
+    ForEachStoredValue(registry, "k", 64, 2, [&](const std::string& n, const uint8_t*) { walked.push_back(n); });
     EXPECT_EQ(walked, std::vector<std::string>(fitting.begin(), fitting.begin() + 2));
 
     // Choosing the list's third stored entry loads "Third".

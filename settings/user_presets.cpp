@@ -53,7 +53,7 @@ std::string ExportUserPresets(SettingsRegistry& registry, const char* subkey, in
     recordLength = Clamped(recordLength);
     std::vector<ExportedValue> values;
     ForEachStoredValue(registry, subkey, recordLength, std::numeric_limits<int>::max(),
-                       [&](const char* name, const uint8_t* data) {
+                       [&](const std::string& name, const uint8_t* data) {
                            values.push_back({name, std::vector<uint8_t>(data, data + recordLength)});
                        });
     return RegistryScriptText(subkey, values);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "settings/builtin_presets.h"
 #include "settings/memory_registry.h"
 #include "settings/preset_record.h"
+#include "settings/registry_script.h"
 
 namespace {
 
@@ -106,6 +108,25 @@ TEST(UserPresets, ExportWritesEveryValueThatFits) {
     const std::string after = "\"After\"" + first.substr(first.find('='));
     EXPECT_EQ(text, "REGEDIT4\r\n\r\n\r\n[HKEY_CURRENT_USER\\Software\\Velmora\\torquel]\r\n\r\n" + first + second +
                         after);
+}
+
+// A name holding a zero (only the native API makes one) is exported whole:
+// cut at the zero it would import over the preset of the shorter name.
+TEST(UserPresets, ExportKeepsANameHoldingAZeroWhole) {
+    MemoryRegistry registry;
+    const std::string zeroName("Mine\0Old", 8);
+    registry.Put(kSettingsSubkey, "Mine", std::vector<uint8_t>(kRecordLength, 1));
+    registry.Put(kSettingsSubkey, zeroName, std::vector<uint8_t>(kRecordLength, 2));
+
+    std::vector<RegistryScriptValue> values;
+    std::string error;
+    ASSERT_TRUE(ReadRegistryScript(ExportUserPresets(registry, kSettingsSubkey, kRecordLength), values, error))
+        << error;
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].name, "Mine");
+    EXPECT_EQ(values[0].data, std::vector<uint8_t>(kRecordLength, 1));
+    EXPECT_EQ(values[1].name, zeroName);
+    EXPECT_EQ(values[1].data, std::vector<uint8_t>(kRecordLength, 2));
 }
 
 TEST(UserPresets, DefaultExportFileName) {

@@ -126,7 +126,7 @@ void FillPresetList(PresetListState& list, int32_t listId) {
     Win32SettingsRegistry registry;
     const SettingsStore& store = *list.store;
     ForEachStoredValue(registry, store.subkey, store.recordLength, kMaxListedRecords,
-                       [&](const char* name, const uint8_t* data) {
+                       [&](const std::string& name, const uint8_t* data) {
                            char prefix = '?';
                            if (RecordIsValid(data, store.productCode)) prefix = UserFlag(data) ? '#' : '>';
                            const std::string entry = std::string(1, prefix) + name;

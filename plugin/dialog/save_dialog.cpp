@@ -49,8 +49,8 @@ void AddButton(int x, int y, int id) {
 
 void FillNames(HWND box, const char* subkey, int recordLength) {
     Win32SettingsRegistry registry;
-    ForEachStoredValue(registry, subkey, recordLength, 1000, [box](const char* name, const uint8_t*) {
-        SendMessageA(box, CB_ADDSTRING, 0, LPARAM(name));
+    ForEachStoredValue(registry, subkey, recordLength, 1000, [box](const std::string& name, const uint8_t*) {
+        SendMessageA(box, CB_ADDSTRING, 0, LPARAM(name.c_str()));
     });
 }
 
