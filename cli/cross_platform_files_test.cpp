@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/image_io.h"
+#include "cli/render_files_test_fixture.h"
 #include "cli/torquel_cli.h"
 
 namespace fs = std::filesystem;
@@ -45,33 +46,14 @@ std::string Pixels(const Image& image) {
     return std::string(reinterpret_cast<const char*>(image.pixels.get()), image.ByteCount());
 }
 
-class CrossPlatformFiles : public ::testing::Test {
+class CrossPlatformFiles : public RenderFilesTest {
 protected:
+    CrossPlatformFiles() : RenderFilesTest("torquel-cross-") {}
     void SetUp() override {
         ASSERT_TRUE(fs::exists(Fixture("tagged-photo.torsion-field.png")))
             << kFixtures << " is incomplete: the native build writes it (torquel-cli-fixtures)";
-        dir_ = fs::temp_directory_path() /
-               ("torquel-cross-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        RenderFilesTest::SetUp();
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    int Render(std::vector<std::string> args, std::string* err = nullptr) const {
-        std::vector<const char*> argv{"torquel", "render"};
-        for (const std::string& a : args) argv.push_back(a.c_str());
-        argv.push_back("--quiet");
-        std::ostringstream out, errors;
-        const int code = RunTorquel(int(argv.size()), argv.data(), out, errors);
-        if (err) *err = errors.str();
-        return code;
-    }
-
-    fs::path dir_;
 };
 
 TEST_F(CrossPlatformFiles, PicturesDecodeAsInTheLinuxBuild) {
@@ -112,7 +94,9 @@ TEST_F(CrossPlatformFiles, TaggedPhotoRendersAsInTheLinuxBuildAndKeepsItsProfile
         // BMP files hold no profile.
         EXPECT_TRUE(PictureProfile(written) == (std::string(output) == "out.bmp" ? "" : profile));
         ASSERT_EQ(written.width, w);
-        if (std::string(output) != "out.jpg") EXPECT_TRUE(Pixels(written) == expected);
+        if (std::string(output) != "out.jpg") {
+            EXPECT_TRUE(Pixels(written) == expected);
+        }
     }
     // Converting needs a colour engine this build does not have: said so,
     // nothing written.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/image_io.h"
+#include "cli/render_files_test_fixture.h"
 #include "cli/torquel_cli.h"
 
 namespace fs = std::filesystem;
@@ -52,29 +53,10 @@ std::vector<uint8_t> StbPixels(const std::string& path, int& width, int& height,
     return pixels;
 }
 
-class ImageFiles : public ::testing::Test {
+class ImageFiles : public RenderFilesTest {
 protected:
+    ImageFiles() : RenderFilesTest("torquel-files-") {}
     static void SetUpTestSuite() { ASSERT_EQ(VIPS_INIT("image_files_test"), 0); }
-
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("torquel-files-" + std::string(info->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    int Render(std::vector<std::string> args, std::string* err = nullptr) const {
-        std::vector<const char*> argv{"torquel", "render"};
-        for (const std::string& a : args) argv.push_back(a.c_str());
-        argv.push_back("--quiet");
-        std::ostringstream out, errors;
-        const int code = RunTorquel(int(argv.size()), argv.data(), out, errors);
-        if (err) *err = errors.str();
-        return code;
-    }
 
     Image Load(const std::string& path) const {
         Image image;
@@ -82,8 +64,6 @@ protected:
         EXPECT_TRUE(LoadPicture(path, image, error)) << error;
         return image;
     }
-
-    fs::path dir_;
 };
 
 // djpeg's output as interleaved RGB; empty when it fails.
@@ -348,7 +328,9 @@ TEST_F(ImageFiles, OutputFormatFollowsTheExtension) {
         VImage written = VImage::new_from_file(Path(c.file).c_str());
         EXPECT_EQ(std::string(written.get_string("vips-loader")), c.loader);
         EXPECT_EQ(written.width(), 48);
-        if (c.lossless) EXPECT_TRUE(Bytes(Load(Path(c.file))) == rendered);
+        if (c.lossless) {
+            EXPECT_TRUE(Bytes(Load(Path(c.file))) == rendered);
+        }
     }
 
     // Encoder settings reach the encoder.

@@ -42,6 +42,23 @@ bool PreviewEngineFresh = true;
 
 }  // namespace
 
+PicturePixels PackedPicture(int32_t width, int32_t height, int32_t planes, const uint8_t* source,
+                            uint8_t* destination, const uint8_t* mask) {
+    PicturePixels picture;
+    picture.width = width;
+    picture.height = height;
+    picture.planes = planes;
+    picture.source = source;
+    picture.sourceRowBytes = width * planes;
+    picture.destination = destination;
+    picture.destinationRowBytes = picture.sourceRowBytes;
+    if (mask) {
+        picture.mask = mask;
+        picture.maskRowBytes = width;
+    }
+    return picture;
+}
+
 int16_t RenderPicturePixels(const PicturePixels& picture, const int32_t values[kParameterCount],
                             PictureRenderPath path, const PictureProgress& progress,
                             const PictureAbort& abort) {

@@ -28,6 +28,12 @@ struct PicturePixels {
     int32_t maskRowBytes = 0;
 };
 
+// A picture whose rows follow each other without padding: `planes` bytes a
+// pixel in source and destination, one byte a pixel in the mask (none when
+// mask is null).
+PicturePixels PackedPicture(int32_t width, int32_t height, int32_t planes, const uint8_t* source,
+                            uint8_t* destination, const uint8_t* mask);
+
 enum class PictureRenderPath {
     // The render after Apply, or without the dialog: 64 directions, effect
     // sizes scaled by PreviewScale of the picture, a fresh engine as in a

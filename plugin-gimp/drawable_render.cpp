@@ -121,18 +121,8 @@ bool RenderDrawable(gint32 image, gint32 drawable, const int32_t values[kParamet
     // Hosts hand the filter an output buffer that already holds the image.
     std::vector<uint8_t> rendered = source.pixels;
 
-    PicturePixels picture;
-    picture.width = area.width;
-    picture.height = area.height;
-    picture.planes = source.planes;
-    picture.source = source.pixels.data();
-    picture.sourceRowBytes = area.width * source.planes;
-    picture.destination = rendered.data();
-    picture.destinationRowBytes = picture.sourceRowBytes;
-    if (area.masked) {
-        picture.mask = source.mask.data();
-        picture.maskRowBytes = area.width;
-    }
+    const PicturePixels picture = PackedPicture(area.width, area.height, source.planes, source.pixels.data(),
+                                                rendered.data(), area.masked ? source.mask.data() : nullptr);
 
     gimp_progress_init("Torquel");
     const PictureProgress progress = [](int32_t done, int32_t total) {

@@ -113,18 +113,8 @@ void RenderPreview(Dialog& d) {
     do {
         d.changedWhileRendering = false;
         std::vector<uint8_t> out = d.source;
-        PicturePixels picture;
-        picture.width = d.width;
-        picture.height = d.height;
-        picture.planes = d.planes;
-        picture.source = d.source.data();
-        picture.sourceRowBytes = d.width * d.planes;
-        picture.destination = out.data();
-        picture.destinationRowBytes = picture.sourceRowBytes;
-        if (d.masked) {
-            picture.mask = d.mask.data();
-            picture.maskRowBytes = d.width;
-        }
+        const PicturePixels picture = PackedPicture(d.width, d.height, d.planes, d.source.data(), out.data(),
+                                                    d.masked ? d.mask.data() : nullptr);
         int32_t values[kParameterCount];
         std::memcpy(values, d.values, sizeof values);
         const int16_t status = RenderPicturePixels(picture, values, PictureRenderPath::Preview, nullptr,
