@@ -1,5 +1,7 @@
 #include "tools/bench/compare_paths.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -34,13 +36,25 @@ struct RowTimes {
 
 const PassEngine* Timed = nullptr;
 RowTimes* Recording = nullptr;
+// Processor time of all threads per pass of the current render: what a busy
+// machine changes least.
+double* RecordingCpu = nullptr;
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 void TimedRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t rowEnd) {
+    const double cpuStart = ProcessCpuSeconds();
     const Clock::time_point start = Clock::now();
     Timed->runRows(run, pass, rowBegin, rowEnd);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = ProcessCpuSeconds() - cpuStart;
     if (Recording && pass >= 0 && pass < kPasses && rowEnd > rowBegin) {
         for (int32_t r = rowBegin; r < rowEnd; ++r) Recording->seconds[pass][r] += seconds / (rowEnd - rowBegin);
+        if (RecordingCpu) RecordingCpu[pass] += cpu;
     }
 }
 
@@ -90,6 +104,7 @@ int32_t NeverStop(FilterRun&, int32_t, int32_t, void*) { return 0; }
 
 struct Render {
     double passSeconds[kPasses] = {};
+    double passCpuSeconds[kPasses] = {};
     double totalSeconds = 0;
     long peakKiB = -1;
     std::vector<uint8_t> output;
@@ -139,6 +154,8 @@ bool RenderPicture(const Image& picture, int firstRow, int height, float scale, 
     Timed = &CurrentPassEngine();
     RegisterPassEngine(kind, &kTimedEngine);
     Recording = &result.rows;
+    for (double& s : result.passCpuSeconds) s = 0;
+    RecordingCpu = result.passCpuSeconds;
 
     const Clock::time_point start = Clock::now();
     UnpackRecord(run);
@@ -155,6 +172,7 @@ bool RenderPicture(const Image& picture, int firstRow, int height, float scale, 
     result.totalSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
     Recording = nullptr;
+    RecordingCpu = nullptr;
     RegisterPassEngine(kind, Timed);
     CurrentJHost = nullptr;
     result.peakKiB = PeakMemoryKiB();
@@ -304,7 +322,13 @@ int RunComparison(const Image& sample, const CompareOptions& options) {
         double referenceSeconds = 0;
         std::vector<uint8_t> referenceOutput, referenceBandOutput;
         int bandFirstRow = 0, bandRows = 0;
-        double macs = 0, avx2Analysis = 0;
+        double macs = 0;
+        // Each fast path's analysis rate, by the clock and by processor time.
+        struct AnalysisRate {
+            std::string path;
+            double wall, cpu;
+        };
+        std::vector<AnalysisRate> rates;
         int directions = 0, rings = 0;
         for (const PathRow& path : paths) {
             if (path.reference) {
@@ -369,20 +393,27 @@ int RunComparison(const Image& sample, const CompareOptions& options) {
                 if (!same) status = 1;
             }
             PrintRow(path.name, render, megapixels, macs, path.reference ? 0 : referenceSeconds, verdict, note);
-            if (path.name == "avx2" && render.passSeconds[4] > 0) avx2Analysis = macs / render.passSeconds[4];
+            if (!path.reference && render.passSeconds[4] > 0 && render.passCpuSeconds[4] > 0) {
+                rates.push_back({path.name, macs / render.passSeconds[4], macs / render.passCpuSeconds[4]});
+            }
             if (!path.reference && referenceOutput.empty() && referenceBandOutput.empty()) {
                 std::printf("%11s output hash %016llx\n", "", static_cast<unsigned long long>(Fnv1a(render.output)));
             }
         }
         std::printf("analysis: %.3g multiply-accumulates (%d directions x %d rings per pixel)\n", macs, directions,
                     rings);
-        if (avx2Analysis > 0) {
+        if (!rates.empty()) {
             const LoadCeiling ceiling = MeasureLoadCeiling(W, H, FastEngineThreads());
             if (ceiling.measured) {
                 std::printf("load-bound ceiling: the AVX2 analysis's loads alone, on the same rays and %d threads, run at "
-                            "%.2f billion 32-byte loads/s = %.2f GMAC/s; the AVX2 analysis reaches %.0f %% of it\n",
+                            "%.2f billion 32-byte loads/s = %.2f GMAC/s (%.2f GMAC per processor second)\n",
                             FastEngineThreads(), ceiling.loadsPerSecond / 1e9, ceiling.macsPerSecond / 1e9,
-                            100.0 * avx2Analysis / ceiling.macsPerSecond);
+                            ceiling.macsPerCpuSecond / 1e9);
+                for (const AnalysisRate& rate : rates) {
+                    std::printf("  the %s analysis reaches %.0f %% of it (%.0f %% in processor time)\n",
+                                rate.path.c_str(), 100.0 * rate.wall / ceiling.macsPerSecond,
+                                100.0 * rate.cpu / ceiling.macsPerCpuSecond);
+                }
             }
         }
     }
