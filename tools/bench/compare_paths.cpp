@@ -267,6 +267,12 @@ void PrintRow(const std::string& name, const Render& r, double megapixels, doubl
     const double analysis = r.passSeconds[4];
     std::printf(" %9.*f %8.2f %8.2f", digits, r.totalSeconds, megapixels / r.totalSeconds,
                 analysis > 0 ? macs / analysis / 1e9 : 0.0);
+    // (Not measured for an extrapolated render.)
+    if (r.passCpuSeconds[4] > 0) {
+        std::printf(" %8.*f", digits, r.passCpuSeconds[4]);
+    } else {
+        std::printf(" %8s", "-");
+    }
     if (referenceSeconds > 0) {
         std::printf(" %7.1fx", referenceSeconds / r.totalSeconds);
     } else {
@@ -296,7 +302,8 @@ int RunComparison(const Image& sample, const CompareOptions& options) {
     SetFastEngineThreads(options.threads);
     std::printf("Side-by-side renders, Reset All Settings; fast engine on %d threads; load average %s\n",
                 FastEngineThreads(), LoadAverage().c_str());
-    std::printf("Times in seconds; GMAC/s: the analysis's multiply-accumulates per second of pass 4; "
+    std::printf("Times in seconds; GMAC/s: the analysis's multiply-accumulates per second of pass 4; cpu4: its "
+                "processor time, all threads together (the least of repeated renders); "
                 "x: speed-up over the reference; peak: resident memory of the process during the render.\n");
 
     int status = 0;
@@ -316,8 +323,8 @@ int RunComparison(const Image& sample, const CompareOptions& options) {
         const double megapixels = double(W) * H / 1e6;
 
         std::printf("\n== %s: %d x %d, render scale %.4f\n", size.label, W, H, scale);
-        std::printf("%-11s %8s %8s %8s %8s %8s %8s %9s %8s %8s %8s %8s  %s\n", "path", "pass0", "pass1", "pass2",
-                    "pass3", "pass4", "pass5", "total", "MP/s", "GMAC/s", "x", "peak MiB", "output");
+        std::printf("%-11s %8s %8s %8s %8s %8s %8s %9s %8s %8s %8s %8s %8s  %s\n", "path", "pass0", "pass1", "pass2",
+                    "pass3", "pass4", "pass5", "total", "MP/s", "GMAC/s", "cpu4", "x", "peak MiB", "output");
 
         double referenceSeconds = 0;
         std::vector<uint8_t> referenceOutput, referenceBandOutput;
@@ -355,13 +362,17 @@ int RunComparison(const Image& sample, const CompareOptions& options) {
                               bandFirstRow + bandRows - 1, W, bandRows);
             } else {
                 std::vector<double> totals;
+                double leastAnalysisCpu = 0;
                 for (int i = 0; i < repeats; ++i) {
                     Render one;
                     if (!RenderPicture(*picture, 0, H, float(scale), size.dialog, one, i + 1 < repeats)) break;
                     totals.push_back(one.totalSeconds);
+                    if (i == 0 || one.passCpuSeconds[4] < leastAnalysisCpu) leastAnalysisCpu = one.passCpuSeconds[4];
                     // Keep the fastest render's figures.
                     if (i == 0 || one.totalSeconds < render.totalSeconds) render = std::move(one);
                 }
+                // The analysis's processor time: the least of the renders.
+                render.passCpuSeconds[4] = leastAnalysisCpu;
                 if (totals.empty()) {
                     std::printf("%-11s render failed\n", path.name.c_str());
                     continue;
