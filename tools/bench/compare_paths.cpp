@@ -105,6 +105,8 @@ int32_t NeverStop(FilterRun&, int32_t, int32_t, void*) { return 0; }
 struct Render {
     double passSeconds[kPasses] = {};
     double passCpuSeconds[kPasses] = {};
+    // The analysis's processor time; of repeated renders, the least.
+    double analysisCpuSeconds = 0;
     double totalSeconds = 0;
     long peakKiB = -1;
     std::vector<uint8_t> output;
@@ -173,6 +175,7 @@ bool RenderPicture(const Image& picture, int firstRow, int height, float scale, 
 
     Recording = nullptr;
     RecordingCpu = nullptr;
+    result.analysisCpuSeconds = result.passCpuSeconds[4];
     RegisterPassEngine(kind, Timed);
     CurrentJHost = nullptr;
     result.peakKiB = PeakMemoryKiB();
@@ -268,10 +271,12 @@ void PrintRow(const std::string& name, const Render& r, double megapixels, doubl
     std::printf(" %9.*f %8.2f %8.2f", digits, r.totalSeconds, megapixels / r.totalSeconds,
                 analysis > 0 ? macs / analysis / 1e9 : 0.0);
     // (Not measured for an extrapolated render.)
-    if (r.passCpuSeconds[4] > 0) {
-        std::printf(" %8.*f", digits, r.passCpuSeconds[4]);
+    if (r.analysisCpuSeconds > 0) {
+        double all = 0;
+        for (double s : r.passCpuSeconds) all += s;
+        std::printf(" %8.*f %8.*f", digits, r.analysisCpuSeconds, digits, all);
     } else {
-        std::printf(" %8s", "-");
+        std::printf(" %8s %8s", "-", "-");
     }
     if (referenceSeconds > 0) {
         std::printf(" %7.1fx", referenceSeconds / r.totalSeconds);
@@ -303,7 +308,7 @@ int RunComparison(const Image& sample, const CompareOptions& options) {
     std::printf("Side-by-side renders, Reset All Settings; fast engine on %d threads; load average %s\n",
                 FastEngineThreads(), LoadAverage().c_str());
     std::printf("Times in seconds; GMAC/s: the analysis's multiply-accumulates per second of pass 4; cpu4: its "
-                "processor time, all threads together (the least of repeated renders); "
+                "processor time, all threads together (the least of repeated renders); cpu: the passes' processor time (of the fastest render); "
                 "x: speed-up over the reference; peak: resident memory of the process during the render.\n");
 
     int status = 0;
@@ -323,8 +328,9 @@ int RunComparison(const Image& sample, const CompareOptions& options) {
         const double megapixels = double(W) * H / 1e6;
 
         std::printf("\n== %s: %d x %d, render scale %.4f\n", size.label, W, H, scale);
-        std::printf("%-11s %8s %8s %8s %8s %8s %8s %9s %8s %8s %8s %8s %8s  %s\n", "path", "pass0", "pass1", "pass2",
-                    "pass3", "pass4", "pass5", "total", "MP/s", "GMAC/s", "cpu4", "x", "peak MiB", "output");
+        std::printf("%-11s %8s %8s %8s %8s %8s %8s %9s %8s %8s %8s %8s %8s %8s  %s\n", "path", "pass0", "pass1",
+                    "pass2", "pass3", "pass4", "pass5", "total", "MP/s", "GMAC/s", "cpu4", "cpu", "x", "peak MiB",
+                    "output");
 
         double referenceSeconds = 0;
         std::vector<uint8_t> referenceOutput, referenceBandOutput;
@@ -371,8 +377,7 @@ int RunComparison(const Image& sample, const CompareOptions& options) {
                     // Keep the fastest render's figures.
                     if (i == 0 || one.totalSeconds < render.totalSeconds) render = std::move(one);
                 }
-                // The analysis's processor time: the least of the renders.
-                render.passCpuSeconds[4] = leastAnalysisCpu;
+                render.analysisCpuSeconds = leastAnalysisCpu;
                 if (totals.empty()) {
                     std::printf("%-11s render failed\n", path.name.c_str());
                     continue;
@@ -404,8 +409,8 @@ int RunComparison(const Image& sample, const CompareOptions& options) {
                 if (!same) status = 1;
             }
             PrintRow(path.name, render, megapixels, macs, path.reference ? 0 : referenceSeconds, verdict, note);
-            if (!path.reference && render.passSeconds[4] > 0 && render.passCpuSeconds[4] > 0) {
-                rates.push_back({path.name, macs / render.passSeconds[4], macs / render.passCpuSeconds[4]});
+            if (!path.reference && render.passSeconds[4] > 0 && render.analysisCpuSeconds > 0) {
+                rates.push_back({path.name, macs / render.passSeconds[4], macs / render.analysisCpuSeconds});
             }
             if (!path.reference && referenceOutput.empty() && referenceBandOutput.empty()) {
                 std::printf("%11s output hash %016llx\n", "", static_cast<unsigned long long>(Fnv1a(render.output)));
