@@ -96,7 +96,21 @@ bool PlanAnalysis(const FilterRun& run, const FastKernels& kernels, int32_t band
     plan.scratchStride = RoundUp(plan.tileColumns, block) + kernels.blockOverread + 2 * reach;
     plan.scratchRows = RoundUp(tileRows, kernels.blockRows) + 2 * reach;
 
-    const int32_t pairs = (rings + 1) / 2;
+    // The first rings that sample the pixel itself in every direction (at
+    // least one ring is left for the tables).
+    int32_t centre = 0;
+    int32_t centreWeight = 0;
+    while (FastEngineCentreRingsApart() && centre < rings - 1 && centreWeight + Kernel.ringWeight[centre] <= 32767) {
+        bool atPixel = true;
+        for (int32_t j = 0; j < D && atPixel; ++j) {
+            atPixel = Kernel.rowOffset[centre * D + j] == 0 && Kernel.columnOffset[centre * D + j] == 0;
+        }
+        if (!atPixel) break;
+        centreWeight += Kernel.ringWeight[centre];
+        ++centre;
+    }
+    const int32_t kept = rings - centre;
+    const int32_t pairs = (kept + 1) / 2;
     const int32_t perDirection = 2 * pairs;
     const int64_t entries = int64_t(D) * perDirection;
     int32_t* tables = reinterpret_cast<int32_t*>(AnalysisTableScratch().Reserve((4 * entries + pairs + 16) * 4));
@@ -109,7 +123,7 @@ bool PlanAnalysis(const FilterRun& run, const FastKernels& kernels, int32_t band
     for (int32_t j = 0; j < D; ++j) {
         for (int32_t k = 0; k < perDirection; ++k) {
             // An odd ring count repeats the last ring, with weight 0.
-            const int32_t e = (k < rings ? k : rings - 1) * D + j;
+            const int32_t e = (centre + (k < kept ? k : kept - 1)) * D + j;
             const int64_t at = int64_t(j) * perDirection + k;
             const int32_t dr = Kernel.rowOffset[e], dc = Kernel.columnOffset[e];
             lumaDirect[at] = int32_t(int64_t(dr) * W + dc);
@@ -119,8 +133,8 @@ bool PlanAnalysis(const FilterRun& run, const FastKernels& kernels, int32_t band
         }
     }
     for (int32_t p = 0; p < pairs; ++p) {
-        const int32_t w0 = Kernel.ringWeight[2 * p];
-        const int32_t w1 = 2 * p + 1 < rings ? Kernel.ringWeight[2 * p + 1] : 0;
+        const int32_t w0 = Kernel.ringWeight[centre + 2 * p];
+        const int32_t w1 = 2 * p + 1 < kept ? Kernel.ringWeight[centre + 2 * p + 1] : 0;
         weightPairs[p] = int32_t(uint32_t(w0) | (uint32_t(w1) << 16));
     }
     // (A pixel's linear offsets must fit an int32 too.)
@@ -128,6 +142,7 @@ bool PlanAnalysis(const FilterRun& run, const FastKernels& kernels, int32_t band
 
     AnalysisKernelTables common{};
     common.directions = D;
+    common.centreWeight = centreWeight;
     common.ringPairs = pairs;
     common.weightPairs = weightPairs;
     common.colourWeightSum = weightSum < 1 ? 1 : int32_t(weightSum);

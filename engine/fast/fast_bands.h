@@ -73,6 +73,7 @@ void ReleaseLargeBandScratch();
 // The thread count and analysis tiling renders use now (fast_engine.cpp).
 int32_t FastEngineThreads();
 void FastEngineTiling(int32_t& tileRows, int32_t& tileColumns);
+bool FastEngineCentreRingsApart();
 
 // Threads worth using for a band of `pixels` pixels cut into `tasks` tasks.
 int32_t ThreadsFor(int64_t pixels, int32_t tasks);

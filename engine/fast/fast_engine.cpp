@@ -17,6 +17,7 @@ FastPath Requested = FastPath::Auto;
 int32_t ThreadSetting = 0;
 int32_t TileRowsSetting = 0;
 int32_t TileColumnsSetting = 0;
+bool CentreRingsApart = true;
 int64_t FallbackBands = 0;
 const FastKernels* Override = nullptr;
 
@@ -320,6 +321,10 @@ void SetFastEngineTiling(int32_t tileRows, int32_t tileColumns) {
     TileRowsSetting = tileRows < 0 ? 0 : tileRows;
     TileColumnsSetting = tileColumns < 0 ? 0 : tileColumns;
 }
+
+bool FastEngineCentreRingsApart() { return CentreRingsApart; }
+
+void SetFastEngineCentreRingsApart(bool apart) { CentreRingsApart = apart; }
 
 int64_t FastEngineFallbackBands() { return FallbackBands; }
 

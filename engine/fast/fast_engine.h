@@ -55,6 +55,11 @@ int32_t FastEngineThreads();
 // image, the cache and the thread count. For tests and measurements.
 void SetFastEngineTiling(int32_t tileRows, int32_t tileColumns);
 
+// The analysis forms the share of the rings that sample the pixel itself
+// (in every direction) once for all directions; false keeps them in the ray
+// tables like any other ring, as for a kernel without such rings. For tests.
+void SetFastEngineCentreRingsApart(bool apart);
+
 // Bands the fast engine has handed to the reference since the module was
 // loaded, because a precondition of its kernels did not hold. For tests.
 int64_t FastEngineFallbackBands();

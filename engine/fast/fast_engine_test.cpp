@@ -128,6 +128,7 @@ struct Variant {
     // pictures at scale 1 already cover).
     bool alsoScaled;
     bool hostileMode = false;  // the caller renders in HostileFloatMode()
+    bool centreRingsApart = true;
 };
 
 // The control words without the sticky exception flags (x87 has none in its
@@ -147,6 +148,7 @@ Outcome Render(const PictureCase& picture, const int32_t values[kParameterCount]
     image.SetParameters(values);
     SetFastEngineThreads(variant.threads);
     SetFastEngineTiling(variant.tileRows, variant.tileColumns);
+    SetFastEngineCentreRingsApart(variant.centreRingsApart);
     EXPECT_TRUE(AllocateWorkBuffers(int64_t(picture.width) * picture.height));
     CurrentJHost = dialog ? DialogToken() : nullptr;
     image.store.renderScale = picture.scale;
@@ -265,6 +267,9 @@ const Variant kVariants[] = {
     // A host that left x87 at single precision rounding toward zero and SSE
     // rounding toward zero with denormals flushed.
     {0, 0, 0, 32, true, true},
+    // The rings at the pixel itself left in the ray tables, as a kernel
+    // whose first ring lies off the pixel has them.
+    {2, 0, 0, 32, false, false, false},
 };
 
 void ExpectSame(const Outcome& expected, const Outcome& actual, const std::string& what) {
@@ -301,6 +306,7 @@ protected:
         SetFastPath(FastPath::Auto);
         SetFastEngineThreads(0);
         SetFastEngineTiling(0, 0);
+        SetFastEngineCentreRingsApart(true);
         FreshEngine(0);
     }
 };

@@ -86,7 +86,12 @@ struct AnalysisTile {
 
 struct AnalysisKernelTables {
     int32_t directions;  // D: 32 or 64
-    int32_t ringPairs;   // emitted rings rounded up to even, halved
+    // The first rings may all sample the pixel itself, in every direction:
+    // their share, the same for every direction, is formed once with the
+    // sum of their weights (0: none such). The tables below hold the rings
+    // after them.
+    int32_t centreWeight;
+    int32_t ringPairs;   // the rings after the centre ones, rounded up to even, halved
     // Per direction j, per ring k (k < 2 * ringPairs): the luminance sample
     // offset in elements at [j * 2 * ringPairs + k], the colour offset in
     // bytes likewise. An odd ring count is padded with a copy of the last
@@ -96,7 +101,7 @@ struct AnalysisKernelTables {
     // Per ring pair: weight[2p] in the low 16 bits, weight[2p + 1] in the
     // high 16 bits.
     const int32_t* weightPairs;
-    int32_t colourWeightSum;  // sum of the ring weights, at least 1
+    int32_t colourWeightSum;  // sum of all the ring weights, at least 1
     int32_t inverted;         // the kernel's inverted flag
 };
 

@@ -40,6 +40,10 @@ inline I Select(M m, I a, I b) { return _mm256_blendv_epi8(b, a, m); }
 
 inline I Min(I a, I b) { return _mm256_min_epi32(a, b); }
 inline I Max(I a, I b) { return _mm256_max_epi32(a, b); }
+inline void MinMax(I a, I b, I& low, I& high) {
+    low = Min(a, b);
+    high = Max(a, b);
+}
 inline I Abs(I a) { return _mm256_abs_epi32(a); }
 inline I MulLo(I a, I b) { return _mm256_mullo_epi32(a, b); }
 

@@ -41,6 +41,10 @@ inline I Select(M m, I a, I b) { return _mm512_mask_blend_epi32(m, b, a); }
 
 inline I Min(I a, I b) { return _mm512_min_epi32(a, b); }
 inline I Max(I a, I b) { return _mm512_max_epi32(a, b); }
+inline void MinMax(I a, I b, I& low, I& high) {
+    low = Min(a, b);
+    high = Max(a, b);
+}
 inline I Abs(I a) { return _mm512_abs_epi32(a); }
 inline I MulLo(I a, I b) { return _mm512_mullo_epi32(a, b); }
 

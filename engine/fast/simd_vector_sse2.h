@@ -42,6 +42,13 @@ inline I Select(M m, I a, I b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_an
 
 inline I Min(I a, I b) { return Select(CmpLt(a, b), a, b); }
 inline I Max(I a, I b) { return Select(CmpGt(a, b), a, b); }
+// The smaller and the larger of a and b per lane, from one comparison:
+// the lanes where b is smaller swap.
+inline void MinMax(I a, I b, I& low, I& high) {
+    const I swap = _mm_and_si128(_mm_cmpgt_epi32(a, b), _mm_xor_si128(a, b));
+    low = _mm_xor_si128(a, swap);
+    high = _mm_xor_si128(b, swap);
+}
 inline I Abs(I a) {
     const I sign = _mm_srai_epi32(a, 31);
     return _mm_sub_epi32(_mm_xor_si128(a, sign), sign);

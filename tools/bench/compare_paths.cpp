@@ -1,5 +1,7 @@
 #include "tools/bench/compare_paths.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -34,13 +36,25 @@ struct RowTimes {
 
 const PassEngine* Timed = nullptr;
 RowTimes* Recording = nullptr;
+// Processor time of all threads per pass of the current render: what a busy
+// machine changes least.
+double* RecordingCpu = nullptr;
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 void TimedRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t rowEnd) {
+    const double cpuStart = ProcessCpuSeconds();
     const Clock::time_point start = Clock::now();
     Timed->runRows(run, pass, rowBegin, rowEnd);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = ProcessCpuSeconds() - cpuStart;
     if (Recording && pass >= 0 && pass < kPasses && rowEnd > rowBegin) {
         for (int32_t r = rowBegin; r < rowEnd; ++r) Recording->seconds[pass][r] += seconds / (rowEnd - rowBegin);
+        if (RecordingCpu) RecordingCpu[pass] += cpu;
     }
 }
 
@@ -90,6 +104,9 @@ int32_t NeverStop(FilterRun&, int32_t, int32_t, void*) { return 0; }
 
 struct Render {
     double passSeconds[kPasses] = {};
+    double passCpuSeconds[kPasses] = {};
+    // The analysis's processor time; of repeated renders, the least.
+    double analysisCpuSeconds = 0;
     double totalSeconds = 0;
     long peakKiB = -1;
     std::vector<uint8_t> output;
@@ -139,6 +156,8 @@ bool RenderPicture(const Image& picture, int firstRow, int height, float scale, 
     Timed = &CurrentPassEngine();
     RegisterPassEngine(kind, &kTimedEngine);
     Recording = &result.rows;
+    for (double& s : result.passCpuSeconds) s = 0;
+    RecordingCpu = result.passCpuSeconds;
 
     const Clock::time_point start = Clock::now();
     UnpackRecord(run);
@@ -155,6 +174,8 @@ bool RenderPicture(const Image& picture, int firstRow, int height, float scale, 
     result.totalSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
     Recording = nullptr;
+    RecordingCpu = nullptr;
+    result.analysisCpuSeconds = result.passCpuSeconds[4];
     RegisterPassEngine(kind, Timed);
     CurrentJHost = nullptr;
     result.peakKiB = PeakMemoryKiB();
@@ -249,6 +270,14 @@ void PrintRow(const std::string& name, const Render& r, double megapixels, doubl
     const double analysis = r.passSeconds[4];
     std::printf(" %9.*f %8.2f %8.2f", digits, r.totalSeconds, megapixels / r.totalSeconds,
                 analysis > 0 ? macs / analysis / 1e9 : 0.0);
+    // (Not measured for an extrapolated render.)
+    if (r.analysisCpuSeconds > 0) {
+        double all = 0;
+        for (double s : r.passCpuSeconds) all += s;
+        std::printf(" %8.*f %8.*f", digits, r.analysisCpuSeconds, digits, all);
+    } else {
+        std::printf(" %8s %8s", "-", "-");
+    }
     if (referenceSeconds > 0) {
         std::printf(" %7.1fx", referenceSeconds / r.totalSeconds);
     } else {
@@ -278,7 +307,8 @@ int RunComparison(const Image& sample, const CompareOptions& options) {
     SetFastEngineThreads(options.threads);
     std::printf("Side-by-side renders, Reset All Settings; fast engine on %d threads; load average %s\n",
                 FastEngineThreads(), LoadAverage().c_str());
-    std::printf("Times in seconds; GMAC/s: the analysis's multiply-accumulates per second of pass 4; "
+    std::printf("Times in seconds; GMAC/s: the analysis's multiply-accumulates per second of pass 4; cpu4: its "
+                "processor time, all threads together (the least of repeated renders); cpu: the passes' processor time (of the fastest render); "
                 "x: speed-up over the reference; peak: resident memory of the process during the render.\n");
 
     int status = 0;
@@ -298,13 +328,20 @@ int RunComparison(const Image& sample, const CompareOptions& options) {
         const double megapixels = double(W) * H / 1e6;
 
         std::printf("\n== %s: %d x %d, render scale %.4f\n", size.label, W, H, scale);
-        std::printf("%-11s %8s %8s %8s %8s %8s %8s %9s %8s %8s %8s %8s  %s\n", "path", "pass0", "pass1", "pass2",
-                    "pass3", "pass4", "pass5", "total", "MP/s", "GMAC/s", "x", "peak MiB", "output");
+        std::printf("%-11s %8s %8s %8s %8s %8s %8s %9s %8s %8s %8s %8s %8s %8s  %s\n", "path", "pass0", "pass1",
+                    "pass2", "pass3", "pass4", "pass5", "total", "MP/s", "GMAC/s", "cpu4", "cpu", "x", "peak MiB",
+                    "output");
 
         double referenceSeconds = 0;
         std::vector<uint8_t> referenceOutput, referenceBandOutput;
         int bandFirstRow = 0, bandRows = 0;
-        double macs = 0, avx2Analysis = 0;
+        double macs = 0;
+        // Each fast path's analysis rate, by the clock and by processor time.
+        struct AnalysisRate {
+            std::string path;
+            double wall, cpu;
+        };
+        std::vector<AnalysisRate> rates;
         int directions = 0, rings = 0;
         for (const PathRow& path : paths) {
             if (path.reference) {
@@ -331,13 +368,16 @@ int RunComparison(const Image& sample, const CompareOptions& options) {
                               bandFirstRow + bandRows - 1, W, bandRows);
             } else {
                 std::vector<double> totals;
+                double leastAnalysisCpu = 0;
                 for (int i = 0; i < repeats; ++i) {
                     Render one;
                     if (!RenderPicture(*picture, 0, H, float(scale), size.dialog, one, i + 1 < repeats)) break;
                     totals.push_back(one.totalSeconds);
+                    if (i == 0 || one.passCpuSeconds[4] < leastAnalysisCpu) leastAnalysisCpu = one.passCpuSeconds[4];
                     // Keep the fastest render's figures.
                     if (i == 0 || one.totalSeconds < render.totalSeconds) render = std::move(one);
                 }
+                render.analysisCpuSeconds = leastAnalysisCpu;
                 if (totals.empty()) {
                     std::printf("%-11s render failed\n", path.name.c_str());
                     continue;
@@ -369,20 +409,27 @@ int RunComparison(const Image& sample, const CompareOptions& options) {
                 if (!same) status = 1;
             }
             PrintRow(path.name, render, megapixels, macs, path.reference ? 0 : referenceSeconds, verdict, note);
-            if (path.name == "avx2" && render.passSeconds[4] > 0) avx2Analysis = macs / render.passSeconds[4];
+            if (!path.reference && render.passSeconds[4] > 0 && render.analysisCpuSeconds > 0) {
+                rates.push_back({path.name, macs / render.passSeconds[4], macs / render.analysisCpuSeconds});
+            }
             if (!path.reference && referenceOutput.empty() && referenceBandOutput.empty()) {
                 std::printf("%11s output hash %016llx\n", "", static_cast<unsigned long long>(Fnv1a(render.output)));
             }
         }
         std::printf("analysis: %.3g multiply-accumulates (%d directions x %d rings per pixel)\n", macs, directions,
                     rings);
-        if (avx2Analysis > 0) {
+        if (!rates.empty()) {
             const LoadCeiling ceiling = MeasureLoadCeiling(W, H, FastEngineThreads());
             if (ceiling.measured) {
                 std::printf("load-bound ceiling: the AVX2 analysis's loads alone, on the same rays and %d threads, run at "
-                            "%.2f billion 32-byte loads/s = %.2f GMAC/s; the AVX2 analysis reaches %.0f %% of it\n",
+                            "%.2f billion 32-byte loads/s = %.2f GMAC/s (%.2f GMAC per processor second)\n",
                             FastEngineThreads(), ceiling.loadsPerSecond / 1e9, ceiling.macsPerSecond / 1e9,
-                            100.0 * avx2Analysis / ceiling.macsPerSecond);
+                            ceiling.macsPerCpuSecond / 1e9);
+                for (const AnalysisRate& rate : rates) {
+                    std::printf("  the %s analysis reaches %.0f %% of it (%.0f %% in processor time)\n",
+                                rate.path.c_str(), 100.0 * rate.wall / ceiling.macsPerSecond,
+                                100.0 * rate.cpu / ceiling.macsPerCpuSecond);
+                }
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "tools/bench/load_ceiling.h"
 
 #include <immintrin.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,12 @@ constexpr int kBlockRows = 4;
 constexpr int kBlockColumns = 16;
 constexpr int kTileRows = 32;
 constexpr int kTileColumns = 368;
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 struct Rays {
     int32_t directions = 0, ringPairs = 0, reach = 0;
@@ -107,18 +114,25 @@ LoadCeiling MeasureLoadCeiling(int32_t width, int32_t height, int32_t threads) {
 
     const int32_t strips = columns / kTileColumns;
     const int32_t tiles = strips * (rows / kTileRows);
-    std::atomic<int32_t> next{0};
-    std::atomic<int64_t> loads{0};
     const Job job{plus.data(), minus.data(), width, top, left, strips, tiles, &rays};
-    auto work = [&] { loads += LoadTiles(job, next); };
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> helpers;
-    for (int32_t i = 1; i < threads; ++i) helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers) helper.join();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.measured = true;
-    result.loadsPerSecond = double(loads.load()) / seconds;
+    // The fastest of three runs, by the clock and by processor time each:
+    // the first warms the caches, and a busy machine slows some runs.
+    for (int run = 0; run < 3; ++run) {
+        std::atomic<int32_t> next{0};
+        std::atomic<int64_t> loads{0};
+        auto work = [&] { loads += LoadTiles(job, next); };
+        const double cpuStart = ProcessCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::thread> helpers;
+        for (int32_t i = 1; i < threads; ++i) helpers.emplace_back(work);
+        work();
+        for (std::thread& helper : helpers) helper.join();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpuSeconds = ProcessCpuSeconds() - cpuStart;
+        result.measured = true;
+        result.loadsPerSecond = std::max(result.loadsPerSecond, double(loads.load()) / seconds);
+        if (cpuSeconds > 0) result.macsPerCpuSecond = std::max(result.macsPerCpuSecond, double(loads.load()) * 8 / cpuSeconds);
+    }
     result.macsPerSecond = result.loadsPerSecond * 8;
     return result;
 }

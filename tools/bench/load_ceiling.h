@@ -12,6 +12,8 @@ struct LoadCeiling {
     bool measured = false;
     double loadsPerSecond = 0;
     double macsPerSecond = 0;
+    // The same per second of processor time, all threads together.
+    double macsPerCpuSecond = 0;
 };
 
 // Times the loads of the current DirectionKernel's rays (render_setup.h)
