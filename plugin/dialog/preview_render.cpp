@@ -206,7 +206,7 @@ int32_t RenderDetail(FilterRun& run, JPreview& pane, PreviewWatch& watch) {
     UnpackRecord(run);
     LimitSliderParameters(run.parameters);
     watch.stepTotal = run.height * run.passCount / kStripStepDivisor;
-    return RenderFinalWindow(run, window, pane.display, paneStride, kWatchEveryMs, WatchDialog, &watch);
+    return RenderFinalWindow(run, window, kWindowOwnMaximum, pane.display, paneStride, kWatchEveryMs, WatchDialog, &watch);
 }
 
 void RequestPaneRender(JPreview& pane) { pane.renderRequest = 1; }
