@@ -17,7 +17,7 @@ namespace {
 constexpr int32_t kAnalysisPassCount = 5;
 constexpr int32_t kFallbackRows = 32;
 // A band of the maximum search analyses about this many pixels.
-constexpr int64_t kBandPixels = int64_t(1) << 20;
+constexpr int64_t kBandPixels = int64_t(2) << 20;
 constexpr int32_t kSmallestBand = 32;
 // Work buffer offsets stay multiples of this many pixels.
 constexpr int64_t kBufferAlignPixels = 64;
@@ -281,8 +281,11 @@ int32_t StrengthMaximumSearch::Step(FilterRun& run, int64_t reservedPixels, int3
         PrepareRender(run);
         reach = FinalRenderReach();
     }
-    const int32_t rows = bandRows_ > 0 ? bandRows_ : int32_t(std::max<int64_t>(kSmallestBand, kBandPixels / std::max(W, 1)));
-    interiorEnd = std::min(H, nextRow_ + rows);
+    int64_t rows = bandRows_ > 0 ? bandRows_ : std::max<int64_t>(kSmallestBand, kBandPixels / std::max(W, 1));
+    // Fewer rows where more would not fit beside the reserve.
+    const int64_t fitting = (capacity - skip) / std::max(W, 1) - 2 * int64_t(reach);
+    if (fitting >= kSmallestBand) rows = std::min(rows, fitting);
+    interiorEnd = int32_t(std::min<int64_t>(H, nextRow_ + rows));
     bandBegin = std::max(0, nextRow_ - reach);
     bandEnd = std::min(H, interiorEnd + reach);
     const int64_t bandPixels = int64_t(W) * (bandEnd - bandBegin);

@@ -262,12 +262,24 @@ void StartSearch(FilterRun& run) {
 
 // The search's watch: anything for the dialog's thread but a timer tick
 // (input, a command, a paint) stops the band; it runs again once the
-// dialog is idle.
-int32_t WatchIdle(FilterRun&, int64_t, void*) {
+// dialog is idle. The pointer moving with no button down is not the user
+// at work: such moves are handed to the dialog's elements (their hints) or
+// dropped over child windows, as the preview's render does, and the band
+// goes on.
+int32_t WatchIdle(FilterRun&, int64_t, void* context) {
+    const SettingsStore& store = *static_cast<const SettingsStore*>(context);
+    const HWND window = DialogWindow(store);
     MSG message;
-    if (PeekMessageA(&message, nullptr, 0, WM_TIMER - 1, PM_NOREMOVE) ||
-        PeekMessageA(&message, nullptr, WM_TIMER + 1, 0xFFFF, PM_NOREMOVE))
-        return 1;
+    for (;;) {
+        if (PeekMessageA(&message, nullptr, 0, WM_TIMER - 1, PM_NOREMOVE)) break;
+        if (PeekMessageA(&message, nullptr, WM_TIMER + 1, 0xFFFF, PM_NOREMOVE)) break;
+        return 0;
+    }
+    constexpr WPARAM kButtons = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2;
+    if (message.message != WM_MOUSEMOVE || (message.wParam & kButtons) || !window || !store.host) return 1;
+    if (message.hwnd != window && !IsChild(window, message.hwnd)) return 1;
+    PeekMessageA(&message, message.hwnd, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE);
+    if (message.hwnd == window) store.host->DispatchMouse(window, message.message, message.wParam, message.lParam);
     return 0;
 }
 
@@ -392,7 +404,7 @@ void SearchWhileIdle(FilterRun& run) {
     int32_t stopped;
     {
         const FineTimer fineTimer;
-        stopped = WholeMaximum.Step(work, int64_t(pane.width) * pane.height, kWatchEveryMs, WatchIdle, nullptr);
+        stopped = WholeMaximum.Step(work, int64_t(pane.width) * pane.height, kWatchEveryMs, WatchIdle, run.store);
     }
     if (stopped < 0) {
         // No room for a band: the view stays as it is.

@@ -463,6 +463,45 @@ TEST_F(DialogTest, DetailViewShowsTheFinalRendersPixels) {
         ASSERT_TRUE(result);
         EXPECT_TRUE(result->pixels == masked->pixels) << "Apply wrote another render";
     }
+    {
+        // Radius changes the analysis: the view shows its window coloured
+        // provisionally until the whole picture's strongest texture is
+        // found again, and is then the new render's crop.
+        PutValue("Last Used", LastUsed(kTorsionField));
+        const auto changed = Decode(std::string(TORQUEL_REFERENCE_DIR) + "/larger_radius.png");
+        ASSERT_TRUE(changed);
+        const HostRun run = Dialog(LargerPicture(), "wait-ready\n" + rightClickMiddle + Drag(Radius, 60, 45) +
+                                                        "\nwait-render\nexpect-value Radius 45\nscreenshot " +
+                                                        Work("detail-radius.png") + "\nkey Escape\n");
+        ASSERT_TRUE(Cancelled(run)) << run.output;
+        const size_t provisional = run.output.rfind("(provisional)");
+        ASSERT_NE(provisional, std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("(exact)", provisional), std::string::npos) << run.output;
+        ExpectPaneShowsWindow(Work("detail-radius.png"), *changed, DetailWindow(picture, 300, 200));
+    }
+}
+
+// The search the dialog runs while idle shares the engine with the preview:
+// after a pause long enough for it, a change of Mix (which reuses the
+// preview's analysis) still shows the reference render's pane.
+TEST_F(DialogTest, IdleSearchLeavesThePreviewAsItWas) {
+    const auto larger = Decode(LargerPicture());
+    ASSERT_TRUE(larger) << LargerPicture() << " is missing: the native build makes it";
+    PutValue("Last Used", LastUsed(kTorsionField));
+    const HostRun run = Dialog(LargerPicture(), "wait-ready\nsleep 4000\n" + Drag(Mix, 100, 80) +
+                                                    "\nwait-render\nexpect-value Mix 80\nscreenshot " +
+                                                    Work("idle-mix.png") + "\nkey Escape\n");
+    ASSERT_TRUE(Cancelled(run)) << run.output;
+    int32_t values[kParameterCount] = {2, 30, 50, 25, 25, 60, 65, 65, 0, 100};
+    values[Mix] = 80;
+    const Image reference = ReferencePane(*larger, values);
+    const auto shot = Decode(Work("idle-mix.png"));
+    ASSERT_TRUE(shot);
+    int differing = 0, compared = 0;
+    for (int y = 4; y < reference.height - 4; ++y)
+        for (int x = 4; x < reference.width - 4; ++x, ++compared)
+            differing += std::memcmp(shot->At(kPaneLeft + x, kPaneTop + y), reference.At(x, y), 3) != 0;
+    EXPECT_EQ(differing, 0) << "of " << compared;
 }
 
 // The preview's speed through the real dialog: each slider is dragged 20
