@@ -244,7 +244,9 @@ void PostDialogPaint(JHost& host) {
 bool SearchWanted(FilterRun& run, FilterRun& work) {
     if (!run.store || !run.store->preview) return false;
     const JPreview& pane = *run.store->preview;
-    if (!pane.loaded || !pane.DetailAvailable()) return false;
+    // The pane's first render ends before it counts as loaded: its picture
+    // is there all the same.
+    if (!pane.DetailAvailable()) return false;
     work = run;
     if (!TargetHostPicture(work)) return false;
     UnpackRecord(work);
