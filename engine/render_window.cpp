@@ -226,6 +226,39 @@ int32_t RenderFinalWindow(FilterRun& run, const PictureWindow& window, int32_t s
     return 0;
 }
 
+int32_t RenderFinalWindow(FilterRun& run, const PictureWindow& window, const StrengthMaximumSearch& search,
+                          uint8_t* out, int32_t outStride, int32_t watchEveryMs, RenderWatch watch, void* context) {
+    if (!search.Done() || !search.For(run))
+        return RenderFinalWindow(run, window, kWindowOwnMaximum, out, outStride, watchEveryMs, watch, context);
+    const int16_t* kept = search.KeptAnalysis();
+    if (!kept) return RenderFinalWindow(run, window, search.Maximum(), out, outStride, watchEveryMs, watch, context);
+    if (window.x < 0 || window.y < 0 || window.width <= 0 || window.height <= 0 ||
+        window.x + window.width > run.width || window.y + window.height > run.height ||
+        int64_t(window.width) * window.height > WorkBufferPixelCapacity()) {
+        return -1;
+    }
+
+    // The window as an image of its own, its analysis taken from the kept
+    // rows: only the copy and the colouring run.
+    const FinalPixels finalPixels;
+    FilterRun part = CutOut(run, window);
+    PrepareRender(part);
+    const size_t rowValues = size_t(window.width) * 3;
+    for (int32_t row = 0; row < window.height; ++row) {
+        std::memcpy(AnalysisRows(window.width, row),
+                    kept + (int64_t(window.y + row) * run.width + window.x) * 3, rowValues * sizeof(int16_t));
+    }
+    StrengthMax = search.Maximum();
+    Kernel.stale = 0;
+    const int32_t stopped = RunPassesWatched(part, watchEveryMs, kFallbackRows, watch, context, 0, window.height);
+    Kernel.stale = 1;
+    if (stopped != 0) return stopped;
+    const size_t rowBytes = size_t(window.width) * size_t(run.bytesPerPixel);
+    for (int32_t row = 0; row < window.height; ++row)
+        std::memcpy(out + int64_t(row) * outStride, part.destination + int64_t(row) * part.destinationStride, rowBytes);
+    return 0;
+}
+
 void ForgetFinalWindow() {
     Kept.valid = false;
     std::vector<int16_t>().swap(Kept.analysis);
@@ -260,6 +293,21 @@ void StrengthMaximumSearch::Follow(const FilterRun& run) {
     key_ = key;
     nextRow_ = 0;
     maximum_ = 0;
+    const int64_t pixels = int64_t(run.width) * run.height;
+    if (pixels != keptPixels_) {
+        kept_.reset();
+        keptPixels_ = 0;
+        if (pixels > 0 && pixels <= kKeptAnalysisPixels) {
+            kept_.reset(new (std::nothrow) int16_t[size_t(pixels) * 3]);
+            if (kept_) keptPixels_ = pixels;
+        }
+    }
+}
+
+void StrengthMaximumSearch::Forget() {
+    key_ = Key{};
+    kept_.reset();
+    keptPixels_ = 0;
 }
 
 int32_t StrengthMaximumSearch::Step(FilterRun& run, int64_t reservedPixels, int32_t watchEveryMs, RenderWatch watch,
@@ -309,6 +357,10 @@ int32_t StrengthMaximumSearch::Step(FilterRun& run, int64_t reservedPixels, int3
         stopped = RunPassesWatched(band, watchEveryMs, kFallbackRows, watch, context, nextRow_ - bandBegin,
                                    interiorEnd - bandBegin);
         bandMaximum = StrengthMax;
+        if (stopped == 0 && kept_) {
+            std::memcpy(kept_.get() + int64_t(nextRow_) * W * 3, AnalysisRows(W, nextRow_ - bandBegin),
+                        size_t(interiorEnd - nextRow_) * size_t(W) * 3 * sizeof(int16_t));
+        }
     }
     if (stopped != 0) return stopped;
     maximum_ = nextRow_ == 0 ? bandMaximum : std::max(maximum_, bandMaximum);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/render_driver.h"
 
@@ -35,6 +36,10 @@ PictureWindow WindowAround(int32_t centreX, int32_t centreY, int32_t width, int3
 // for it: the blur's reach and the analysis rays'. Read from the tables the
 // last PrepareRender built.
 int32_t FinalRenderReach();
+
+// The largest picture whose whole analysis StrengthMaximumSearch keeps (6
+// bytes a pixel beside the work buffers' 19).
+constexpr int64_t kKeptAnalysisPixels = sizeof(void*) >= 8 ? (int64_t(128) << 20) : (int64_t(16) << 20);
 
 // For RenderFinalWindow: colour the window by the strongest texture of its
 // own rows.
@@ -60,6 +65,14 @@ constexpr int32_t kWindowOwnMaximum = -1;
 int32_t RenderFinalWindow(FilterRun& run, const PictureWindow& window, int32_t strengthMax, uint8_t* out,
                           int32_t outStride, int32_t watchEveryMs, RenderWatch watch, void* context);
 
+class StrengthMaximumSearch;
+// The same, coloured by what `search` found when it is done for the run's
+// picture and settings (else by the window's own maximum, a provisional
+// view). When the search kept the whole picture's analysis, only the
+// colouring runs, for any window.
+int32_t RenderFinalWindow(FilterRun& run, const PictureWindow& window, const StrengthMaximumSearch& search,
+                          uint8_t* out, int32_t outStride, int32_t watchEveryMs, RenderWatch watch, void* context);
+
 // Forgets the window analysis RenderFinalWindow keeps (a new picture, or its
 // memory is wanted back).
 void ForgetFinalWindow();
@@ -69,7 +82,8 @@ void ForgetFinalWindow();
 // search loses one band at most and can go on later. It works in the work
 // buffers beyond the first `reservedPixels` and puts the engine's set-up
 // back after each band, so that the dialog's preview keeps the analysis it
-// holds there.
+// holds there. Where memory allows (kKeptAnalysisPixels), it keeps the
+// analysis of every row as well: any window is then coloured from it.
 class StrengthMaximumSearch {
 public:
     // bandRows: the rows a band analyses; 0 picks about a megapixel's worth.
@@ -78,14 +92,19 @@ public:
     // Aims the search at the run's picture and analysis settings (run set up
     // as for RenderFinalWindow): a search for other ones starts over.
     void Follow(const FilterRun& run);
-    // Starts over.
-    void Forget() { key_ = Key{}; }
+    // Starts over, and frees the kept analysis.
+    void Forget();
+    // Whether the search is for the run's picture and analysis settings.
+    bool For(const FilterRun& run) const { return key_.valid && KeyOf(run) == key_; }
 
     bool Done() const { return key_.valid && nextRow_ >= key_.height; }
     // The strongest texture; meaningful once Done.
     int32_t Maximum() const { return maximum_; }
     // Rows analysed so far, of the picture's height.
     int32_t RowsDone() const { return key_.valid ? nextRow_ : 0; }
+    // The whole picture's analysis (hue, saturation, strength a pixel, rows
+    // of the picture's width) once Done; null when it was not kept.
+    const int16_t* KeptAnalysis() const { return Done() && kept_ ? kept_.get() : nullptr; }
 
     // Analyses the next band of the picture Follow named (the run targets
     // it). Returns 0 when the band was analysed (or the search is done); the
@@ -107,6 +126,8 @@ private:
 
     int32_t bandRows_;
     Key key_;
+    std::unique_ptr<int16_t[]> kept_;
+    int64_t keptPixels_ = 0;
     int32_t nextRow_ = 0;
     int32_t maximum_ = 0;
 };

@@ -160,6 +160,13 @@ TEST_P(RenderWindow, WindowsEqualTheCropOfTheWholeFinalRender) {
                                         nullptr),
                       0);
             EXPECT_EQ(RenderSerial(), serial + 1) << "the window's analysis ran again";
+            // From the search's kept analysis of the whole picture: the
+            // colouring alone, the same bytes.
+            std::vector<uint8_t> fromKept(out.size(), 0xCD);
+            ASSERT_NE(search.KeptAnalysis(), nullptr);
+            ASSERT_EQ(RenderFinalWindow(detail.run, window, search, fromKept.data(), outStride, 1, NeverStop, nullptr), 0);
+            EXPECT_EQ(RenderSerial(), serial + 2);
+            EXPECT_TRUE(fromKept == out) << "coloured from the kept analysis";
             for (int32_t y = 0; y < window.height; ++y) {
                 for (int32_t b = 0; b < window.width * P; ++b) {
                     ASSERT_EQ(out[size_t(y) * outStride + b],

@@ -227,8 +227,7 @@ int32_t RenderDetail(FilterRun& run, JPreview& pane, PreviewWatch& watch, bool& 
     watch.stepTotal = run.height * run.passCount / kStripStepDivisor;
     WholeMaximum.Follow(run);
     provisional = !WholeMaximum.Done();
-    const int32_t maximum = provisional ? kWindowOwnMaximum : WholeMaximum.Maximum();
-    return RenderFinalWindow(run, window, maximum, pane.display, paneStride, kWatchEveryMs, WatchDialog, &watch);
+    return RenderFinalWindow(run, window, WholeMaximum, pane.display, paneStride, kWatchEveryMs, WatchDialog, &watch);
 }
 
 void RequestPaneRender(JPreview& pane) { pane.renderRequest = 1; }
