@@ -281,7 +281,8 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
     static const UINT exactPendingMessage = RegisterWindowMessageA(kExactPendingMessageName);
     if (message == exactPendingMessage && message != 0) {
-        SetWindowLongPtrA(window, DWLP_MSGRESULT, ExactRenderPending() ? 1 : 0);
+        const bool pending = wParam == 1 ? IdleSearchRunning() : ExactRenderPending();
+        SetWindowLongPtrA(window, DWLP_MSGRESULT, pending ? 1 : 0);
         return TRUE;
     }
     static const UINT shownHintMessage = RegisterWindowMessageA(kShownHintMessageName);

@@ -142,6 +142,7 @@ StrengthMaximumSearch WholeMaximum;
 // until the search ends; since when (the tick its render started).
 bool ExactPending = false;
 uint32_t PendingSince = 0;
+bool SearchRunning = false;
 
 enum class Shown { Final = 0, Provisional = 1, Exact = 2 };
 
@@ -258,7 +259,10 @@ bool SearchWanted(FilterRun& run, FilterRun& work) {
 void StartSearch(FilterRun& run) {
     const HWND window = run.store ? DialogWindow(*run.store) : nullptr;
     FilterRun work;
-    if (window && (ExactPending || SearchWanted(run, work))) SetTimer(window, kSearchTimerId, kSearchTimerPeriodMs, nullptr);
+    if (window && (ExactPending || SearchWanted(run, work))) {
+        SetTimer(window, kSearchTimerId, kSearchTimerPeriodMs, nullptr);
+        SearchRunning = true;
+    }
 }
 
 // The search's watch: anything for the dialog's thread but a timer tick
@@ -393,6 +397,7 @@ void SearchWhileIdle(FilterRun& run) {
     FilterRun work;
     if (!SearchWanted(run, work)) {
         KillTimer(window, kSearchTimerId);
+        SearchRunning = false;
         // The search has ended (or cannot run): colour the detail view by
         // what it found, or leave it as it is.
         if (ExactPending) {
@@ -410,6 +415,7 @@ void SearchWhileIdle(FilterRun& run) {
     if (stopped < 0) {
         // No room for a band: the view stays as it is.
         KillTimer(window, kSearchTimerId);
+        SearchRunning = false;
         ExactPending = false;
         return;
     }
@@ -423,8 +429,11 @@ void SearchWhileIdle(FilterRun& run) {
 
 bool ExactRenderPending() { return ExactPending; }
 
+bool IdleSearchRunning() { return SearchRunning; }
+
 void ReleasePreviewRenderer() {
     ExactPending = false;
+    SearchRunning = false;
     WholeMaximum.Forget();
     ForgetFinalWindow();
 }

@@ -36,6 +36,8 @@ constexpr UINT_PTR kSearchTimer = 1001;
 void SearchWhileIdle(FilterRun& run);
 // The pane shows a provisional detail view.
 bool ExactRenderPending();
+// The search timer runs.
+bool IdleSearchRunning();
 // Frees what the detail view and the search keep; the dialog calls it as it
 // closes.
 void ReleasePreviewRenderer();
@@ -59,6 +61,7 @@ int32_t PreviewInputPending(FilterRun& run);
 // provisional render's start).
 constexpr char kPreviewRenderedMessageName[] = "Torquel.PreviewRendered";
 UINT PreviewRenderedMessage();
-// Sent to the dialog by a test driver: the answer is 1 while the pane shows
-// a provisional detail view.
+// Sent to the dialog by a test driver: with wParam 0 the answer is 1 while
+// the pane shows a provisional detail view; with wParam 1, while the search
+// still has work.
 constexpr char kExactPendingMessageName[] = "Torquel.ExactPending";

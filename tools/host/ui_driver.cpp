@@ -339,6 +339,23 @@ void Perform(const UiAction& a) {
             }
             break;
         }
+        case UiVerb::WaitAnalysis: {
+            // The dialog analyses the whole picture for its detail view
+            // while it is idle; asked with wParam 1, it says whether that
+            // is still going on.
+            const DWORD begun = GetTickCount();
+            for (;;) {
+                WaitIdle(kRenderTimeoutMs, "the dialog did not come to rest within 120 s");
+                DWORD_PTR busy = 0;
+                HWND dialog = MainDialog();
+                if (!dialog || !SendMessageTimeoutA(dialog, D.exactPendingMessage, 1, 0, SMTO_NORMAL, 5000, &busy) ||
+                    busy == 0)
+                    break;
+                Check(GetTickCount() - begun < kRenderTimeoutMs, "the dialog's analysis did not end within 120 s");
+                Sleep(50);
+            }
+            break;
+        }
         case UiVerb::Sleep: Sleep(DWORD(n[0])); break;
         case UiVerb::Move: PostMouse(WM_MOUSEMOVE, n[0], n[1]); break;
         case UiVerb::Press: Press(n[0], n[1], a.right); break;
