@@ -28,9 +28,14 @@ constexpr int32_t kStripStepDivisor = 15;
 constexpr UINT_PTR kStripTimerId = 1000;
 constexpr UINT kStripTimerPeriodMs = 50;
 // While the dialog is idle, a band of the whole picture's analysis runs at
-// every tick of this timer.
+// every tick of this timer. Its first tick waits until the user has paused
+// for a while: during a slider drag the renders follow each other sooner,
+// each starting the wait anew, so that no band takes what the preview's
+// renders keep from one to the next. A provisional detail view is waited
+// for, and its search starts at once.
 constexpr UINT_PTR kSearchTimerId = kSearchTimer;
 constexpr UINT kSearchTimerPeriodMs = 10;
+constexpr UINT kSearchPauseMs = 300;
 // The strip counts the search's rows in this many steps.
 constexpr int32_t kSearchStripSteps = 100;
 constexpr int32_t kPreviewOn = 2;
@@ -260,7 +265,7 @@ void StartSearch(FilterRun& run) {
     const HWND window = run.store ? DialogWindow(*run.store) : nullptr;
     FilterRun work;
     if (window && (ExactPending || SearchWanted(run, work))) {
-        SetTimer(window, kSearchTimerId, kSearchTimerPeriodMs, nullptr);
+        SetTimer(window, kSearchTimerId, ExactPending ? kSearchTimerPeriodMs : kSearchPauseMs, nullptr);
         SearchRunning = true;
     }
 }
@@ -419,6 +424,8 @@ void SearchWhileIdle(FilterRun& run) {
         ExactPending = false;
         return;
     }
+    // Stopped by the user: wait for the next pause.
+    SetTimer(window, kSearchTimerId, stopped != 0 && !ExactPending ? kSearchPauseMs : kSearchTimerPeriodMs, nullptr);
     JProgressStrip* strip = run.store->progressStrip;
     if (ExactPending && strip && work.height > 0) {
         strip->Reset();

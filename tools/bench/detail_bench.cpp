@@ -37,6 +37,23 @@ struct FinalPixelsScope {
 
 int32_t NoInput(FilterRun&, int64_t, void*) { return 0; }
 
+// Input after `after` milliseconds: the watch answers 1 from then on and
+// notes when it first did.
+struct LateInput {
+    Clock::time_point start, stoppedAt;
+    double after;
+    bool stopped = false;
+};
+int32_t InputLater(FilterRun&, int64_t, void* context) {
+    LateInput& input = *static_cast<LateInput*>(context);
+    if (!input.stopped &&
+        std::chrono::duration<double, std::milli>(Clock::now() - input.start).count() >= input.after) {
+        input.stopped = true;
+        input.stoppedAt = Clock::now();
+    }
+    return input.stopped ? 1 : 0;
+}
+
 double ProcessCpuMs() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -149,6 +166,7 @@ int RunDetailBenchmark(const Image& sample, int repeats) {
     InvocationCounter = 1;
     CurrentJHost = reinterpret_cast<JHost*>(&DialogToken);
 
+    Figures stopLatency;
     Figures previewFigures, provisionalEntry, searchFigures, exactEntry, pan, mix, radiusProvisional, radiusExact,
         wholeAnalysis;
     int32_t reach = 0;
@@ -179,6 +197,21 @@ int RunDetailBenchmark(const Image& sample, int repeats) {
             searchAll();
             colourWindow(panned);
         });
+        // Input arriving while a band runs: how long until the band has
+        // stopped and the dialog can take it.
+        {
+            StrengthMaximumSearch stopped;
+            stopped.Follow(run);
+            LateInput input;
+            input.after = 100;
+            input.start = Clock::now();
+            stopped.Step(run, int64_t(kPane) * kPane, 3, InputLater, &input);
+            if (input.stopped) {
+                stopLatency.wall.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - input.stoppedAt).count());
+                stopLatency.cpu.push_back(0);
+            }
+        }
         // What entering cost when the whole picture was analysed for it.
         Time(wholeAnalysis, nullptr, [&] {
             const FinalPixelsScope finalPixels;
@@ -206,6 +239,8 @@ int RunDetailBenchmark(const Image& sample, int repeats) {
     Print("Radius change, search and exact colouring", radiusExact);
     Print("for comparison: the whole picture's analysis", wholeAnalysis);
     std::printf("  the search kept the whole analysis: %s\n", search.KeptAnalysis() ? "yes" : "no");
+    if (!stopLatency.wall.empty())
+        std::printf("  a band stops %.1f ms after input arrives (median, wall)\n", Median(stopLatency.wall));
     ReleaseWorkBuffers();
     ForgetFinalWindow();
     return 0;
