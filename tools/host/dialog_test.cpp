@@ -481,14 +481,14 @@ TEST_F(DialogTest, DetailViewShowsTheFinalRendersPixels) {
     }
 }
 
-// The search the dialog runs while idle shares the engine with the preview:
-// after a pause long enough for it, a change of Mix (which reuses the
-// preview's analysis) still shows the reference render's pane.
+// The analysis the dialog runs while idle shares the engine with the
+// preview: once it has ended, a change of Mix (which reuses the preview's
+// analysis) still shows the reference render's pane.
 TEST_F(DialogTest, IdleSearchLeavesThePreviewAsItWas) {
     const auto larger = Decode(LargerPicture());
     ASSERT_TRUE(larger) << LargerPicture() << " is missing: the native build makes it";
     PutValue("Last Used", LastUsed(kTorsionField));
-    const HostRun run = Dialog(LargerPicture(), "wait-ready\nsleep 4000\n" + Drag(Mix, 100, 80) +
+    const HostRun run = Dialog(LargerPicture(), "wait-ready\nwait-analysis\n" + Drag(Mix, 100, 80) +
                                                     "\nwait-render\nexpect-value Mix 80\nscreenshot " +
                                                     Work("idle-mix.png") + "\nkey Escape\n");
     ASSERT_TRUE(Cancelled(run)) << run.output;
