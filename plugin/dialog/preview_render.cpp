@@ -242,6 +242,15 @@ void PostDialogPaint(JHost& host) {
     if (host.context && host.context->window) PostMessageA(host.context->window, WM_PAINT, 0, 0);
 }
 
+// The strip shows how far the search has come while a provisional detail
+// view waits for it.
+void ShowSearchProgress(JProgressStrip* strip, int32_t height) {
+    if (!strip || height <= 0) return;
+    strip->Reset();
+    const int32_t steps = int32_t(int64_t(WholeMaximum.RowsDone()) * kSearchStripSteps / height);
+    for (int32_t i = 0; i < steps; ++i) strip->Step(kSearchStripSteps);
+}
+
 // Whether the idle search has work: a picture larger than the pane, shown
 // with Preview on, whose strongest texture for the settings of the last
 // render is not known yet. Points `work` at the host's picture with those
@@ -358,7 +367,7 @@ int16_t RenderPreview(FilterRun& run) {
                 PendingSince = pane.renderStartTime;
                 ExactPending = true;
                 shown = Shown::Provisional;
-                if (store.progressStrip) store.progressStrip->Reset();
+                ShowSearchProgress(store.progressStrip, run.height);
             } else if (ExactPending) {
                 // The time since the provisional view's render began.
                 pane.renderStartTime = PendingSince;
@@ -426,12 +435,7 @@ void SearchWhileIdle(FilterRun& run) {
     }
     // Stopped by the user: wait for the next pause.
     SetTimer(window, kSearchTimerId, stopped != 0 && !ExactPending ? kSearchPauseMs : kSearchTimerPeriodMs, nullptr);
-    JProgressStrip* strip = run.store->progressStrip;
-    if (ExactPending && strip && work.height > 0) {
-        strip->Reset();
-        const int32_t steps = int32_t(int64_t(WholeMaximum.RowsDone()) * kSearchStripSteps / work.height);
-        for (int32_t i = 0; i < steps; ++i) strip->Step(kSearchStripSteps);
-    }
+    if (ExactPending) ShowSearchProgress(run.store->progressStrip, work.height);
 }
 
 bool ExactRenderPending() { return ExactPending; }
