@@ -1,16 +1,19 @@
 // The final render's pixels of one window of the picture, rendered while the
 // dialog is open: the dialog's detail view shows them at full size.
 //
-// Every pixel of the final render depends on the pixels within the blur's
+// Every pixel of the final render depends on the source within the blur's
 // and the analysis rays' reach, and through the colouring's scale on the
-// strongest texture of the whole picture. So the analysis runs over the
-// whole picture, as the final render runs it (its direction count, its
-// thresholds, its render scale), and only the colouring is limited to the
-// window's rows: the window's bytes are then those the final render writes
-// there.
+// strongest texture of the whole picture. A window is therefore rendered as
+// a cut-out that extends it by that reach (the analysis itself runs over
+// the window's rows only), and coloured with the whole picture's strongest
+// texture, which StrengthMaximumSearch finds a band of rows at a time.
+// Until it is known, a window may be coloured by its own strongest texture:
+// a provisional view, close to the final one, that the exact colouring
+// replaces cheaply, since the window's analysis is kept.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/render_driver.h"
 
@@ -29,16 +32,102 @@ inline bool operator==(const PictureWindow& a, const PictureWindow& b) {
 PictureWindow WindowAround(int32_t centreX, int32_t centreY, int32_t width, int32_t height, int32_t pictureWidth,
                            int32_t pictureHeight);
 
+// The rows and columns around a pixel whose source the final render reads
+// for it: the blur's reach and the analysis rays'. Read from the tables the
+// last PrepareRender built.
+int32_t FinalRenderReach();
+
+// The largest picture whose whole analysis StrengthMaximumSearch keeps (6
+// bytes a pixel beside the work buffers' 19).
+constexpr int64_t kKeptAnalysisPixels = sizeof(void*) >= 8 ? (int64_t(128) << 20) : (int64_t(16) << 20);
+
+// For RenderFinalWindow: colour the window by the strongest texture of its
+// own rows.
+constexpr int32_t kWindowOwnMaximum = -1;
+
 // Renders the final path's bytes of `window` into `out` (window.width *
-// bytesPerPixel bytes a row, rows outStride apart). The run targets the
+// bytesPerPixel bytes a row, rows outStride apart), the colouring scaled by
+// `strengthMax`: the whole picture's strongest texture gives the final
+// render's bytes, kWindowOwnMaximum a provisional view. The run targets the
 // whole picture as the final path sets it up: source, mask, size, strides,
 // render scale and parameters (unpacked and limited); its destination is a
-// buffer of the picture's size that the passes use as their own. The work
-// buffers must cover the picture.
+// buffer of the picture's size whose cut-out around the window the passes
+// use as their own. The work buffers must cover the cut-out.
+//
+// The analysis of the window is kept: a later call for the same window and
+// analysis settings (another maximum, Mix, Brightness, Saturation) runs the
+// colouring alone. Afterwards the engine counts its analysis as stale.
 //
 // The passes run watched as RunPassesWatched runs them. Returns 0 when the
 // window was rendered; the watch's answer when it stopped the render (`out`
 // is then untouched); -1 when the window is not inside the picture or the
 // work buffers are too small.
-int32_t RenderFinalWindow(FilterRun& run, const PictureWindow& window, uint8_t* out, int32_t outStride,
-                          int32_t watchEveryMs, RenderWatch watch, void* context);
+int32_t RenderFinalWindow(FilterRun& run, const PictureWindow& window, int32_t strengthMax, uint8_t* out,
+                          int32_t outStride, int32_t watchEveryMs, RenderWatch watch, void* context);
+
+class StrengthMaximumSearch;
+// The same, coloured by what `search` found when it is done for the run's
+// picture and settings (else by the window's own maximum, a provisional
+// view). When the search kept the whole picture's analysis, only the
+// colouring runs, for any window.
+int32_t RenderFinalWindow(FilterRun& run, const PictureWindow& window, const StrengthMaximumSearch& search,
+                          uint8_t* out, int32_t outStride, int32_t watchEveryMs, RenderWatch watch, void* context);
+
+// Forgets the window analysis RenderFinalWindow keeps (a new picture, or its
+// memory is wanted back).
+void ForgetFinalWindow();
+
+// Finds the strongest texture of the final render's analysis over the whole
+// picture, one band of rows (with its reach) at a time, so that a stopped
+// search loses one band at most and can go on later. It works in the work
+// buffers beyond the first `reservedPixels` and puts the engine's set-up
+// back after each band, so that the dialog's preview keeps the analysis it
+// holds there. Where memory allows (kKeptAnalysisPixels), it keeps the
+// analysis of every row as well: any window is then coloured from it.
+class StrengthMaximumSearch {
+public:
+    // bandRows: the rows a band analyses; 0 picks about a megapixel's worth.
+    explicit StrengthMaximumSearch(int32_t bandRows = 0) : bandRows_(bandRows) {}
+
+    // Aims the search at the run's picture and analysis settings (run set up
+    // as for RenderFinalWindow): a search for other ones starts over.
+    void Follow(const FilterRun& run);
+    // Starts over, and frees the kept analysis.
+    void Forget();
+    // Whether the search is for the run's picture and analysis settings.
+    bool For(const FilterRun& run) const { return key_.valid && KeyOf(run) == key_; }
+
+    bool Done() const { return key_.valid && nextRow_ >= key_.height; }
+    // The strongest texture; meaningful once Done.
+    int32_t Maximum() const { return maximum_; }
+    // Rows analysed so far, of the picture's height.
+    int32_t RowsDone() const { return key_.valid ? nextRow_ : 0; }
+    // The whole picture's analysis (hue, saturation, strength a pixel, rows
+    // of the picture's width) once Done; null when it was not kept.
+    const int16_t* KeptAnalysis() const { return Done() && kept_ ? kept_.get() : nullptr; }
+
+    // Analyses the next band of the picture Follow named (the run targets
+    // it). Returns 0 when the band was analysed (or the search is done); the
+    // watch's answer when it stopped the band, which is then done again
+    // next time; -1 when the work buffers cannot hold a band.
+    int32_t Step(FilterRun& run, int64_t reservedPixels, int32_t watchEveryMs, RenderWatch watch, void* context);
+
+private:
+    struct Key {
+        bool valid = false;
+        const uint8_t* source = nullptr;
+        int32_t width = 0, height = 0, sourceStride = 0, bytesPerPixel = 0;
+        float renderScale = 0;
+        int32_t invocation = 0;
+        int32_t analysed[6] = {};
+        bool operator==(const Key& o) const;
+    };
+    static Key KeyOf(const FilterRun& run);
+
+    int32_t bandRows_;
+    Key key_;
+    std::unique_ptr<int16_t[]> kept_;
+    int64_t keptPixels_ = 0;
+    int32_t nextRow_ = 0;
+    int32_t maximum_ = 0;
+};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/engine_test_support.h"
@@ -28,30 +29,54 @@ protected:
     }
 };
 
+// Stops a render at once: the first answer of a watch.
+int32_t StopAtOnce(FilterRun&, int64_t, void*) { return 9; }
+
 // The whole picture's final render, against windows rendered while the
 // dialog is open after a preview-style render has left its own set-up in
-// the engine: each window's bytes are the crop of the whole render, also
-// after a change that reuses the analysis (Mix) and one that does not
-// (Radius). The picture has a mask and a fourth plane, row padding on every
-// buffer, and a render scale above 1 as a large picture's final render has.
+// the engine. The whole picture's strongest texture comes from a band-wise
+// search that is stopped once in every band; each window is first shown
+// coloured by its own maximum, then, after another search step has used
+// the work buffers, coloured by the whole picture's: its bytes are then the
+// crop of the whole render. Changes that keep the analysis (Mix) and one
+// that does not (Radius) render with a render scale above 1, as a large
+// picture's final render has (the reach covers the picture); a short reach
+// makes every cut-out lie inside the picture. The picture has a mask and a
+// fourth plane, and row padding on every buffer.
 TEST_P(RenderWindow, WindowsEqualTheCropOfTheWholeFinalRender) {
     const int32_t W = 150, H = 110, P = 4;
-    struct Change {
-        int parameter;
-        int32_t value;
+    struct Setting {
+        const char* what;
+        float scale;
+        int parameter, value, second, secondValue;
+        int32_t flatFrom;  // rows from here on are one grey, without texture
     };
-    const Change changes[] = {{Mix, 100}, {Mix, 70}, {Radius, 20}};
+    const Setting settings[] = {
+        {"Mix 100", 1.6f, Mix, 100, Mix, 100, H},
+        {"Mix 70", 1.6f, Mix, 70, Mix, 70, H},
+        {"Radius 20", 1.6f, Radius, 20, Radius, 20, H},
+        {"short reach", 1.0f, Radius, 0, LineWidth, 0, H},
+        {"short reach, the strongest texture on top", 1.0f, Radius, 0, LineWidth, 0, 40},
+    };
 
-    for (const Change& change : changes) {
-        SCOPED_TRACE(testing::Message() << "parameter " << change.parameter << " = " << change.value);
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.what);
         FreshEngine(3);
         HostImage whole(W, H, P, 5, 3);
         whole.AddMask(2);
         for (int32_t y = 0; y < H; ++y)
             for (int32_t x = 0; x < W; ++x) whole.mask[size_t(y) * whole.maskStride + x] = uint8_t((x * 7 + y * 3) % 256);
-        whole.store.renderScale = 1.6f;
-        whole.SetParameter(change.parameter, change.value);
+        for (int32_t y = setting.flatFrom; y < H; ++y)
+            std::fill_n(whole.in.begin() + std::ptrdiff_t(y) * whole.inStride, W * P, uint8_t(128));
+        whole.store.renderScale = setting.scale;
+        whole.SetParameter(setting.parameter, setting.value);
+        whole.SetParameter(setting.second, setting.secondValue);
         ASSERT_EQ(whole.Render(), 0);
+        const int32_t wholeMaximum = StrengthMax;
+        const bool shortReach = setting.scale == 1.0f;
+        if (shortReach) {
+            ASSERT_LT(FinalRenderReach(), 30) << "the cut-outs would not lie inside the picture";
+        }
 
         // The dialog is open: a preview of another size renders first.
         FreshEngine(3);
@@ -60,16 +85,44 @@ TEST_P(RenderWindow, WindowsEqualTheCropOfTheWholeFinalRender) {
         preview.Target();
         PrepareRender(preview.run);
         ASSERT_EQ(RunPasses(preview.run, 16, [](FilterRun&, int32_t, int32_t, void*) { return 0; }, nullptr), 0);
+        const int64_t previewValues = 60 * 44 * 3;
+        const uint64_t previewAnalysis = HashValues(AnalysisBuffer, size_t(previewValues));
+        const int32_t previewMaximum = StrengthMax;
+        const double previewSignature = Kernel.signature;
 
         HostImage detail(W, H, P, 5, 3);
+        detail.in = whole.in;
+        detail.record.inData = detail.in.data();
         detail.mask = whole.mask;
         detail.AddMask(2);
         detail.mask = whole.mask;
         detail.record.maskData = detail.mask.data();
-        detail.store.renderScale = 1.6f;
-        detail.SetParameter(change.parameter, change.value);
+        detail.store.renderScale = setting.scale;
+        detail.SetParameter(setting.parameter, setting.value);
+        detail.SetParameter(setting.second, setting.secondValue);
         detail.Target();
         LimitSliderParameters(detail.run.parameters);
+
+        StrengthMaximumSearch search(16);
+        search.Follow(detail.run);
+        for (int band = 0; !search.Done(); ++band) {
+            ASSERT_LT(band, 20);
+            const int32_t before = search.RowsDone();
+            ASSERT_EQ(search.Step(detail.run, previewValues / 3, 1, StopAtOnce, nullptr), 9);
+            ASSERT_EQ(search.RowsDone(), before) << "a stopped band counted";
+            ASSERT_EQ(search.Step(detail.run, previewValues / 3, 1, NeverStop, nullptr), 0);
+            ASSERT_GT(search.RowsDone(), before);
+        }
+        EXPECT_EQ(search.Maximum(), wholeMaximum);
+        EXPECT_TRUE(RenderingForDialog());
+        if (shortReach) {
+            // The bands fit beside the preview's pixels: its analysis and
+            // set-up are as it left them.
+            EXPECT_EQ(HashValues(AnalysisBuffer, size_t(previewValues)), previewAnalysis);
+            EXPECT_EQ(StrengthMax, previewMaximum);
+            EXPECT_EQ(Kernel.signature, previewSignature);
+            EXPECT_EQ(Kernel.stale, 0);
+        }
 
         const struct {
             const char* what;
@@ -94,7 +147,26 @@ TEST_P(RenderWindow, WindowsEqualTheCropOfTheWholeFinalRender) {
                                               << window.height;
             const int32_t outStride = window.width * P + 7;
             std::vector<uint8_t> out(size_t(outStride) * window.height, 0xCD);
-            ASSERT_EQ(RenderFinalWindow(detail.run, window, out.data(), outStride, 1, NeverStop, nullptr), 0);
+            ASSERT_EQ(RenderFinalWindow(detail.run, window, kWindowOwnMaximum, out.data(), outStride, 1, NeverStop,
+                                        nullptr),
+                      0);
+            // Another band of a search in between, as the dialog runs one
+            // while it waits; then only the colouring runs.
+            StrengthMaximumSearch other(16);
+            other.Follow(detail.run);
+            ASSERT_EQ(other.Step(detail.run, 0, 1, NeverStop, nullptr), 0);
+            const uint64_t serial = RenderSerial();
+            ASSERT_EQ(RenderFinalWindow(detail.run, window, search.Maximum(), out.data(), outStride, 1, NeverStop,
+                                        nullptr),
+                      0);
+            EXPECT_EQ(RenderSerial(), serial + 1) << "the window's analysis ran again";
+            // From the search's kept analysis of the whole picture: the
+            // colouring alone, the same bytes.
+            std::vector<uint8_t> fromKept(out.size(), 0xCD);
+            ASSERT_NE(search.KeptAnalysis(), nullptr);
+            ASSERT_EQ(RenderFinalWindow(detail.run, window, search, fromKept.data(), outStride, 1, NeverStop, nullptr), 0);
+            EXPECT_EQ(RenderSerial(), serial + 2);
+            EXPECT_TRUE(fromKept == out) << "coloured from the kept analysis";
             for (int32_t y = 0; y < window.height; ++y) {
                 for (int32_t b = 0; b < window.width * P; ++b) {
                     ASSERT_EQ(out[size_t(y) * outStride + b],
@@ -107,6 +179,7 @@ TEST_P(RenderWindow, WindowsEqualTheCropOfTheWholeFinalRender) {
         }
         EXPECT_TRUE(RenderingForDialog()) << "the dialog's set-up comes back after a window";
         CurrentJHost = nullptr;
+        ForgetFinalWindow();
     }
 }
 
@@ -117,9 +190,9 @@ TEST_P(RenderWindow, RefusesWindowsOutsideThePictureAndReportsAStop) {
     std::vector<uint8_t> out(40 * 30 * 3, 0xCD);
     const PictureWindow outside[] = {{-1, 0, 10, 10}, {0, 0, 41, 10}, {35, 25, 6, 5}, {0, 0, 0, 5}};
     for (const PictureWindow& window : outside)
-        EXPECT_EQ(RenderFinalWindow(image.run, window, out.data(), 120, 1, NeverStop, nullptr), -1);
+        EXPECT_EQ(RenderFinalWindow(image.run, window, kWindowOwnMaximum, out.data(), 120, 1, NeverStop, nullptr), -1);
     const auto stop = [](FilterRun&, int64_t, void*) -> int32_t { return 7; };
-    EXPECT_EQ(RenderFinalWindow(image.run, {0, 0, 10, 10}, out.data(), 120, 1, stop, nullptr), 7);
+    EXPECT_EQ(RenderFinalWindow(image.run, {0, 0, 10, 10}, kWindowOwnMaximum, out.data(), 120, 1, stop, nullptr), 7);
     for (uint8_t byte : out) ASSERT_EQ(byte, 0xCD);
     ReleaseWorkBuffers();
 }

@@ -279,6 +279,12 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
         SetWindowLongPtrA(window, DWLP_MSGRESULT, value);
         return TRUE;
     }
+    static const UINT exactPendingMessage = RegisterWindowMessageA(kExactPendingMessageName);
+    if (message == exactPendingMessage && message != 0) {
+        const bool pending = wParam == 1 ? IdleSearchRunning() : ExactRenderPending();
+        SetWindowLongPtrA(window, DWLP_MSGRESULT, pending ? 1 : 0);
+        return TRUE;
+    }
     static const UINT shownHintMessage = RegisterWindowMessageA(kShownHintMessageName);
     if (message == shownHintMessage && message != 0) {
         const size_t length = std::strlen(MainContext.shownHint);
@@ -324,6 +330,10 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 default: return FALSE;
             }
         case WM_TIMER:
+            if (wParam == kSearchTimer) {
+                if (d.run) SearchWhileIdle(*d.run);
+                return TRUE;
+            }
             if (d.strip) d.strip->Reset();
             KillTimer(window, kStripTimerId);
             return TRUE;
@@ -365,5 +375,6 @@ void RunMainDialog(SettingsStore& store, FilterRun& run) {
     host->Teardown();
     delete host;
     CurrentJHost = nullptr;
+    ReleasePreviewRenderer();
     Dialog = MainDialogState();
 }

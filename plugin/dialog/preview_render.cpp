@@ -27,6 +27,17 @@ constexpr int32_t kStripEveryRows = 16;
 constexpr int32_t kStripStepDivisor = 15;
 constexpr UINT_PTR kStripTimerId = 1000;
 constexpr UINT kStripTimerPeriodMs = 50;
+// While the dialog is idle, a band of the whole picture's analysis runs at
+// every tick of this timer. Its first tick waits until the user has paused
+// for a while: during a slider drag the renders follow each other sooner,
+// each starting the wait anew, so that no band takes what the preview's
+// renders keep from one to the next. A provisional detail view is waited
+// for, and its search starts at once.
+constexpr UINT_PTR kSearchTimerId = kSearchTimer;
+constexpr UINT kSearchTimerPeriodMs = 10;
+constexpr UINT kSearchPauseMs = 300;
+// The strip counts the search's rows in this many steps.
+constexpr int32_t kSearchStripSteps = 100;
 constexpr int32_t kPreviewOn = 2;
 // The check value, product code and format version say nothing about the
 // settings.
@@ -129,13 +140,25 @@ private:
     bool set_;
 };
 
-void FinishPreview(FilterRun& run, JPreview& pane, bool settingsChanged) {
+// The whole picture's strongest texture for the final render's analysis,
+// found while the dialog is idle; the detail view's colouring needs it.
+StrengthMaximumSearch WholeMaximum;
+// The pane shows the detail view coloured by its own strongest texture
+// until the search ends; since when (the tick its render started).
+bool ExactPending = false;
+uint32_t PendingSince = 0;
+bool SearchRunning = false;
+
+enum class Shown { Final = 0, Provisional = 1, Exact = 2 };
+
+void FinishPreview(FilterRun& run, JPreview& pane, bool settingsChanged, Shown shown = Shown::Final) {
     SettingsStore& store = *run.store;
     pane.converted = 0;
     const HWND window = DialogWindow(store);
     if (window && pane.renderStartTime)
-        PostMessageA(window, PreviewRenderedMessage(), WPARAM(GetTickCount() - pane.renderStartTime), 0);
-    if (store.progressStrip && window)
+        PostMessageA(window, PreviewRenderedMessage(), WPARAM(GetTickCount() - pane.renderStartTime), LPARAM(shown));
+    // The strip goes on with the search while a provisional view shows.
+    if (store.progressStrip && window && shown != Shown::Provisional)
         SetTimer(window, kStripTimerId, kStripTimerPeriodMs, nullptr);
     if (pane.loaded && !pane.renderRequest) pane.Redraw();
 
@@ -183,10 +206,12 @@ bool TargetHostPicture(FilterRun& run) {
 }
 
 // Renders the detail view into the pane's display buffer: the final
-// render's bytes of the pane's window, or with Preview off the source's.
-// Returns 0, the watch's answer when input stopped it, or -1 when it cannot
-// render.
-int32_t RenderDetail(FilterRun& run, JPreview& pane, PreviewWatch& watch) {
+// render's bytes of the pane's window, or with Preview off the source's;
+// `provisional` is set when the whole picture's strongest texture is not
+// known yet and the window's own coloured it. Returns 0, the watch's answer
+// when input stopped it, or -1 when it cannot render.
+int32_t RenderDetail(FilterRun& run, JPreview& pane, PreviewWatch& watch, bool& provisional) {
+    provisional = false;
     const int32_t previewSwitch = run.parameters[Preview];
     if (!TargetHostPicture(run)) return -1;
     const PictureWindow window = {pane.detailX, pane.detailY, pane.detailWidth, pane.detailHeight};
@@ -206,13 +231,75 @@ int32_t RenderDetail(FilterRun& run, JPreview& pane, PreviewWatch& watch) {
     UnpackRecord(run);
     LimitSliderParameters(run.parameters);
     watch.stepTotal = run.height * run.passCount / kStripStepDivisor;
-    return RenderFinalWindow(run, window, pane.display, paneStride, kWatchEveryMs, WatchDialog, &watch);
+    WholeMaximum.Follow(run);
+    provisional = !WholeMaximum.Done();
+    return RenderFinalWindow(run, window, WholeMaximum, pane.display, paneStride, kWatchEveryMs, WatchDialog, &watch);
 }
 
 void RequestPaneRender(JPreview& pane) { pane.renderRequest = 1; }
 
 void PostDialogPaint(JHost& host) {
     if (host.context && host.context->window) PostMessageA(host.context->window, WM_PAINT, 0, 0);
+}
+
+// The strip shows how far the search has come while a provisional detail
+// view waits for it.
+void ShowSearchProgress(JProgressStrip* strip, int32_t height) {
+    if (!strip || height <= 0) return;
+    strip->Reset();
+    const int32_t steps = int32_t(int64_t(WholeMaximum.RowsDone()) * kSearchStripSteps / height);
+    for (int32_t i = 0; i < steps; ++i) strip->Step(kSearchStripSteps);
+}
+
+// Whether the idle search has work: a picture larger than the pane, shown
+// with Preview on, whose strongest texture for the settings of the last
+// render is not known yet. Points `work` at the host's picture with those
+// settings as the final render reads them.
+bool SearchWanted(FilterRun& run, FilterRun& work) {
+    if (!run.store || !run.store->preview) return false;
+    const JPreview& pane = *run.store->preview;
+    // The pane's first render ends before it counts as loaded: its picture
+    // is there all the same.
+    if (!pane.DetailAvailable()) return false;
+    work = run;
+    if (!TargetHostPicture(work)) return false;
+    UnpackRecord(work);
+    LimitSliderParameters(work.parameters);
+    if (work.parameters[Preview] == 0) return false;
+    WholeMaximum.Follow(work);
+    return !WholeMaximum.Done();
+}
+
+void StartSearch(FilterRun& run) {
+    const HWND window = run.store ? DialogWindow(*run.store) : nullptr;
+    FilterRun work;
+    if (window && (ExactPending || SearchWanted(run, work))) {
+        SetTimer(window, kSearchTimerId, ExactPending ? kSearchTimerPeriodMs : kSearchPauseMs, nullptr);
+        SearchRunning = true;
+    }
+}
+
+// The search's watch: anything for the dialog's thread but a timer tick
+// (input, a command, a paint) stops the band; it runs again once the
+// dialog is idle. The pointer moving with no button down is not the user
+// at work: such moves are handed to the dialog's elements (their hints) or
+// dropped over child windows, as the preview's render does, and the band
+// goes on.
+int32_t WatchIdle(FilterRun&, int64_t, void* context) {
+    const SettingsStore& store = *static_cast<const SettingsStore*>(context);
+    const HWND window = DialogWindow(store);
+    MSG message;
+    for (;;) {
+        if (PeekMessageA(&message, nullptr, 0, WM_TIMER - 1, PM_NOREMOVE)) break;
+        if (PeekMessageA(&message, nullptr, WM_TIMER + 1, 0xFFFF, PM_NOREMOVE)) break;
+        return 0;
+    }
+    constexpr WPARAM kButtons = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2;
+    if (message.message != WM_MOUSEMOVE || (message.wParam & kButtons) || !window || !store.host) return 1;
+    if (message.hwnd != window && !IsChild(window, message.hwnd)) return 1;
+    PeekMessageA(&message, message.hwnd, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE);
+    if (message.hwnd == window) store.host->DispatchMouse(window, message.message, message.wParam, message.lParam);
+    return 0;
 }
 
 }  // namespace
@@ -223,6 +310,7 @@ UINT PreviewRenderedMessage() {
 }
 
 void InstallPreviewRenderer() {
+    ReleasePreviewRenderer();
     SetPreviewRenderer(RenderPreview);
     UndoWindowHooks hooks;
     hooks.requestPreviewRender = RequestPaneRender;
@@ -246,7 +334,9 @@ int16_t RenderPreview(FilterRun& run) {
         PullAndPack(run);
         const bool unchanged = SameAsLastRendered(run);
         const PaneView view = ViewOf(pane);
-        if (unchanged && !paneOverwritten && SameView(view, LastRenderedView)) {
+        // A provisional detail view is coloured again once the search has
+        // ended.
+        if (unchanged && !paneOverwritten && SameView(view, LastRenderedView) && !ExactPending) {
             UndoStepFlag = 0;
             return noErr;
         }
@@ -255,9 +345,10 @@ int16_t RenderPreview(FilterRun& run) {
             LastStartedDetail = true;
             PreviewWatch watch = {store.progressStrip, 0, 0};
             int32_t stopped;
+            bool provisional = false;
             {
                 const FineTimer fineTimer;
-                stopped = RenderDetail(run, pane, watch);
+                stopped = RenderDetail(run, pane, watch, provisional);
             }
             if (stopped < 0) {
                 // Nothing to show at 100 %: back to the whole picture.
@@ -271,9 +362,23 @@ int16_t RenderPreview(FilterRun& run) {
             }
             StepStrip(watch, StripStepsFor(run, int64_t(run.passCount) * run.height));
             LastRenderedView = view;
-            FinishPreview(run, pane, !unchanged);
+            Shown shown = Shown::Final;
+            if (provisional) {
+                PendingSince = pane.renderStartTime;
+                ExactPending = true;
+                shown = Shown::Provisional;
+                ShowSearchProgress(store.progressStrip, run.height);
+            } else if (ExactPending) {
+                // The time since the provisional view's render began.
+                pane.renderStartTime = PendingSince;
+                ExactPending = false;
+                shown = Shown::Exact;
+            }
+            FinishPreview(run, pane, !unchanged, shown);
+            StartSearch(run);
             return noErr;
         }
+        ExactPending = false;
         if (!TargetPane(run, pane)) return noErr;
         PrepareRender(run);
         PullAndPack(run);
@@ -295,8 +400,53 @@ int16_t RenderPreview(FilterRun& run) {
         StepStrip(watch, StripStepsFor(run, int64_t(run.passCount) * run.height));
         LastRenderedView = view;
         FinishPreview(run, pane, !unchanged);
+        StartSearch(run);
         return noErr;
     }
+}
+
+void SearchWhileIdle(FilterRun& run) {
+    const HWND window = run.store ? DialogWindow(*run.store) : nullptr;
+    if (!window) return;
+    FilterRun work;
+    if (!SearchWanted(run, work)) {
+        KillTimer(window, kSearchTimerId);
+        SearchRunning = false;
+        // The search has ended (or cannot run): colour the detail view by
+        // what it found, or leave it as it is.
+        if (ExactPending) {
+            if (!WholeMaximum.Done()) ExactPending = false;
+            RenderEffect(run);
+        }
+        return;
+    }
+    JPreview& pane = *run.store->preview;
+    int32_t stopped;
+    {
+        const FineTimer fineTimer;
+        stopped = WholeMaximum.Step(work, int64_t(pane.width) * pane.height, kWatchEveryMs, WatchIdle, run.store);
+    }
+    if (stopped < 0) {
+        // No room for a band: the view stays as it is.
+        KillTimer(window, kSearchTimerId);
+        SearchRunning = false;
+        ExactPending = false;
+        return;
+    }
+    // Stopped by the user: wait for the next pause.
+    SetTimer(window, kSearchTimerId, stopped != 0 && !ExactPending ? kSearchPauseMs : kSearchTimerPeriodMs, nullptr);
+    if (ExactPending) ShowSearchProgress(run.store->progressStrip, work.height);
+}
+
+bool ExactRenderPending() { return ExactPending; }
+
+bool IdleSearchRunning() { return SearchRunning; }
+
+void ReleasePreviewRenderer() {
+    ExactPending = false;
+    SearchRunning = false;
+    WholeMaximum.Forget();
+    ForgetFinalWindow();
 }
 
 int32_t PreviewInputPending(FilterRun& run) {

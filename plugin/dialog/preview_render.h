@@ -19,7 +19,28 @@ void InstallPreviewRenderer();
 
 // Renders the store's preview pane; always returns 0. Does nothing when the
 // store has no pane or the pane's buffers cannot hold a render.
+//
+// The detail view needs the whole picture's strongest texture for the
+// settings shown; until a search has found it, the view is coloured by its
+// window's own (a provisional view, the strip left running) and coloured
+// again, as Apply will, when the search ends. After each render the search
+// timer (kSearchTimer, on the dialog window) runs the search while the
+// dialog is idle, so that a detail view entered later is exact at once.
 int16_t RenderPreview(FilterRun& run);
+
+constexpr UINT_PTR kSearchTimer = 1001;
+// The dialog calls this at each tick of its search timer: one band of the
+// search, stopped by anything that arrives for the dialog meanwhile. Ends
+// the timer once the search is done, and then colours a provisional detail
+// view exactly.
+void SearchWhileIdle(FilterRun& run);
+// The pane shows a provisional detail view.
+bool ExactRenderPending();
+// The search timer runs.
+bool IdleSearchRunning();
+// Frees what the detail view and the search keep; the dialog calls it as it
+// closes.
+void ReleasePreviewRenderer();
 
 // Polled by the preview render: 1 when a mouse message for the dialog was
 // consumed by one of its elements (the render then starts over). Otherwise
@@ -35,5 +56,12 @@ int32_t PreviewInputPending(FilterRun& run);
 // with this registered message, wParam the time the performance meter shows
 // (milliseconds); the dialog ignores it, a test driver watching the dialog's
 // queue counts and times renders by it.
+// lParam is 0 for a render, 1 for a provisional detail view, 2 for the
+// detail view's exact colouring after one (wParam then counts from the
+// provisional render's start).
 constexpr char kPreviewRenderedMessageName[] = "Torquel.PreviewRendered";
 UINT PreviewRenderedMessage();
+// Sent to the dialog by a test driver: with wParam 0 the answer is 1 while
+// the pane shows a provisional detail view; with wParam 1, while the search
+// still has work.
+constexpr char kExactPendingMessageName[] = "Torquel.ExactPending";

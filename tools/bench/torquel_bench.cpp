@@ -6,11 +6,14 @@
 //   torquel_bench --compare [--sizes=sample,2mp,12mp,dialog] [--paths=reference,sse2,avx2,avx512]
 //                 [--threads=N] [--repeats=N]
 //   torquel_bench --drag [--sizes=dialog,12mp] [--drag-path=bands] [--steps=N] [--repeats=N]
+//   torquel_bench --detail [--repeats=N]
 //
 // The second form times `torquel render` as a whole, file to file, next to
 // the engine's render alone (cli_bench.h). The third form renders the same pictures with the reference and each
 // path of the fast engine side by side (compare_paths.h). The fourth
-// replays slider drags on the dialog's preview path (drag_bench.h).
+// replays slider drags on the dialog's preview path (drag_bench.h), the
+// fifth times the detail view's renders on a 12-megapixel photo
+// (detail_bench.h).
 //
 // Every timed render starts from a freshly loaded engine, so the whole
 // analysis runs each time, as in the plug-in's first run. Per-pass times
@@ -35,6 +38,7 @@
 #include "settings/preset_record.h"
 #include "tools/bench/cli_bench.h"
 #include "tools/bench/compare_paths.h"
+#include "tools/bench/detail_bench.h"
 #include "tools/bench/drag_bench.h"
 #include "tools/bench/photo_source.h"
 
@@ -164,6 +168,7 @@ int main(int argc, char** argv) {
     bool compare = false;
     bool cli = false;
     bool drag = false;
+    bool detail = false;
     DragBenchOptions dragOptions;
     CliBenchOptions cliOptions;
     CompareOptions compareOptions;
@@ -176,6 +181,8 @@ int main(int argc, char** argv) {
             cli = true;
         } else if (arg == "--drag") {
             drag = true;
+        } else if (arg == "--detail") {
+            detail = true;
         } else if (arg == "--drag-path=bands") {
             dragOptions.bands = true;
         } else if (arg.rfind("--steps=", 0) == 0) {
@@ -221,6 +228,7 @@ int main(int argc, char** argv) {
                         "[--paths=reference,sse2,avx2,avx512] [--threads=N] [--repeats=N] [--sample=PHOTO]\n"
                         "       torquel_bench --drag [--sizes=dialog,12mp] [--drag-path=bands] [--steps=N] "
                         "[--repeats=N] [--engine=...] [--threads=N]\n"
+                        "       torquel_bench --detail [--repeats=N] [--engine=...] [--threads=N]\n"
                         "default sizes: 2mp,dialog (compare: all four); 12mp takes minutes with the reference "
                         "engine (compare times it on a band and extrapolates)\n");
             return 0;
@@ -238,6 +246,8 @@ int main(int argc, char** argv) {
         if (sizesGiven) cliOptions.sizes = sizes;
         return RunCliBenchmark(Sample, cliOptions);
     }
+
+    if (detail) return RunDetailBenchmark(Sample, dragOptions.repeats);
 
     if (drag) {
         if (sizesGiven) dragOptions.sizes = sizes;

@@ -463,6 +463,45 @@ TEST_F(DialogTest, DetailViewShowsTheFinalRendersPixels) {
         ASSERT_TRUE(result);
         EXPECT_TRUE(result->pixels == masked->pixels) << "Apply wrote another render";
     }
+    {
+        // Radius changes the analysis: the view shows its window coloured
+        // provisionally until the whole picture's strongest texture is
+        // found again, and is then the new render's crop.
+        PutValue("Last Used", LastUsed(kTorsionField));
+        const auto changed = Decode(std::string(TORQUEL_REFERENCE_DIR) + "/larger_radius.png");
+        ASSERT_TRUE(changed);
+        const HostRun run = Dialog(LargerPicture(), "wait-ready\n" + rightClickMiddle + Drag(Radius, 60, 45) +
+                                                        "\nwait-render\nexpect-value Radius 45\nscreenshot " +
+                                                        Work("detail-radius.png") + "\nkey Escape\n");
+        ASSERT_TRUE(Cancelled(run)) << run.output;
+        const size_t provisional = run.output.rfind("(provisional)");
+        ASSERT_NE(provisional, std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("(exact)", provisional), std::string::npos) << run.output;
+        ExpectPaneShowsWindow(Work("detail-radius.png"), *changed, DetailWindow(picture, 300, 200));
+    }
+}
+
+// The analysis the dialog runs while idle shares the engine with the
+// preview: once it has ended, a change of Mix (which reuses the preview's
+// analysis) still shows the reference render's pane.
+TEST_F(DialogTest, IdleSearchLeavesThePreviewAsItWas) {
+    const auto larger = Decode(LargerPicture());
+    ASSERT_TRUE(larger) << LargerPicture() << " is missing: the native build makes it";
+    PutValue("Last Used", LastUsed(kTorsionField));
+    const HostRun run = Dialog(LargerPicture(), "wait-ready\nwait-analysis\n" + Drag(Mix, 100, 80) +
+                                                    "\nwait-render\nexpect-value Mix 80\nscreenshot " +
+                                                    Work("idle-mix.png") + "\nkey Escape\n");
+    ASSERT_TRUE(Cancelled(run)) << run.output;
+    int32_t values[kParameterCount] = {2, 30, 50, 25, 25, 60, 65, 65, 0, 100};
+    values[Mix] = 80;
+    const Image reference = ReferencePane(*larger, values);
+    const auto shot = Decode(Work("idle-mix.png"));
+    ASSERT_TRUE(shot);
+    int differing = 0, compared = 0;
+    for (int y = 4; y < reference.height - 4; ++y)
+        for (int x = 4; x < reference.width - 4; ++x, ++compared)
+            differing += std::memcmp(shot->At(kPaneLeft + x, kPaneTop + y), reference.At(x, y), 3) != 0;
+    EXPECT_EQ(differing, 0) << "of " << compared;
 }
 
 // The preview's speed through the real dialog: each slider is dragged 20
@@ -529,6 +568,68 @@ TEST_F(DialogTest, SliderDragsPrintTheirRenderTimes) {
             std::printf("  %-12s %8.1f %8d\n", names[sliders[d]], (own[kSteps / 2 - 1] + own[kSteps / 2]) / 2.0,
                         own.back());
         }
+    }
+}
+
+// The detail view's speed through the real dialog on a 12-megapixel
+// picture: entering right after the dialog opened (provisional, then
+// exact), a pan, a change of Mix, a change of Radius (provisional, then
+// exact), the whole view's render after a change of Radius, and entering
+// after the dialog's idle analysis has ended. Prints the time of each;
+// checks only that the renders happened.
+TEST_F(DialogTest, DetailViewPrintsItsRenderTimes) {
+    const auto sample = Decode(TORQUEL_SAMPLE);
+    ASSERT_TRUE(sample);
+    Image image;
+    image.width = 4242;
+    image.height = 2828;
+    image.channels = 3;
+    image.pixels.resize(size_t(image.width) * image.height * 3);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            std::memcpy(&image.pixels[(size_t(y) * image.width + x) * 3],
+                        sample->At(x * sample->width / image.width, y * sample->height / image.height), 3);
+    const std::string input = Work("detail-12mp.bmp");
+    stbi_write_bmp(input.c_str(), image.width, image.height, 3, image.pixels.data());
+
+    // Each step ends with a screenshot, whose line marks the end of its
+    // renders in the output.
+    const struct {
+        const char* what;
+        std::string lines;
+    } steps[] = {
+        {"open: the whole view's first render", "wait-ready\n"},
+        {"enter right after opening", "right-click 305 217\nwait-render\n"},
+        {"pan", "drag 305 217 205 187 6\nwait-render\n"},
+        {"Mix change", Drag(Mix, 100, 90, 1) + "\nwait-render\n"},
+        {"Radius change", Drag(Radius, 60, 55, 1) + "\nwait-render\n"},
+        {"back to the whole view", "right-click 305 217\nwait-render\n"},
+        {"whole view: Radius change", Drag(Radius, 55, 50, 1) + "\nwait-render\n"},
+        {"enter after the idle analysis", "wait-analysis\nright-click 305 217\nwait-render\n"},
+    };
+    PutValue("Last Used", LastUsed(kTorsionField));
+    std::string script;
+    const int count = int(sizeof steps / sizeof steps[0]);
+    for (int i = 0; i < count; ++i)
+        script += steps[i].lines + "screenshot " + Work("detail-step-" + std::to_string(i) + ".png") + "\n";
+    script += "key Escape\n";
+    const HostRun run = Dialog(input, script);
+    ASSERT_TRUE(Cancelled(run)) << run.output;
+
+    std::printf("detail view through the dialog, 12MP 4242x2828 (render times, ms):\n");
+    size_t from = 0;
+    for (int i = 0; i < count; ++i) {
+        const size_t end = run.output.find("screenshot ", from);
+        ASSERT_NE(end, std::string::npos) << run.output;
+        std::string times;
+        for (size_t at = run.output.find("preview render: ", from); at < end;
+             at = run.output.find("preview render: ", at + 1)) {
+            const size_t lineEnd = run.output.find('\n', at);
+            times += (times.empty() ? "" : ", ") + run.output.substr(at + 16, lineEnd - at - 16);
+        }
+        EXPECT_FALSE(times.empty()) << steps[i].what << ": no render";
+        std::printf("  %-38s %s\n", steps[i].what, times.c_str());
+        from = run.output.find('\n', end);
     }
 }
 

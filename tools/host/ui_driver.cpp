@@ -28,6 +28,7 @@ constexpr char kMainDialogCaptionStart[] = "Torquel ";
 constexpr char kPreviewRenderedMessageName[] = "Torquel.PreviewRendered";
 constexpr char kParameterValueMessageName[] = "Torquel.ParameterValue";
 constexpr char kShownHintMessageName[] = "Torquel.ShownHint";
+constexpr char kExactPendingMessageName[] = "Torquel.ExactPending";
 
 struct Driver {
     std::vector<UiAction> actions;
@@ -38,6 +39,7 @@ struct Driver {
     UINT renderedMessage = 0;
     UINT parameterMessage = 0;
     UINT hintMessage = 0;
+    UINT exactPendingMessage = 0;
     std::atomic<uint32_t> idleTicks{0};
     std::atomic<uint32_t> renders{0};
     std::atomic<bool> runOver{false};
@@ -56,7 +58,9 @@ LRESULT CALLBACK WatchQueue(int code, WPARAM removal, LPARAM data) {
     if (code == HC_ACTION && removal == PM_REMOVE && message->message == D.renderedMessage &&
         D.renderedMessage != 0) {
         ++D.renders;
-        std::printf("preview render: %lu ms\n", static_cast<unsigned long>(message->wParam));
+        // A detail view may first show provisionally, then exactly.
+        const char* kind = message->lParam == 1 ? " (provisional)" : message->lParam == 2 ? " (exact)" : "";
+        std::printf("preview render: %lu ms%s\n", static_cast<unsigned long>(message->wParam), kind);
         std::fflush(stdout);
     }
     return CallNextHookEx(D.hook, code, removal, data);
@@ -320,9 +324,38 @@ void Perform(const UiAction& a) {
             WaitIdle(kRenderTimeoutMs, "the dialog did not come to rest within 120 s");
             break;
         }
-        case UiVerb::WaitRender:
-            WaitIdle(kRenderTimeoutMs, "the dialog did not come to rest within 120 s");
+        case UiVerb::WaitRender: {
+            // A provisional detail view is not the render's end: its exact
+            // colouring follows once the dialog's search is done.
+            const DWORD begun = GetTickCount();
+            for (;;) {
+                WaitIdle(kRenderTimeoutMs, "the dialog did not come to rest within 120 s");
+                DWORD_PTR pending = 0;
+                HWND dialog = MainDialog();
+                if (!dialog || !SendMessageTimeoutA(dialog, D.exactPendingMessage, 0, 0, SMTO_NORMAL, 5000, &pending) ||
+                    pending == 0)
+                    break;
+                Check(GetTickCount() - begun < kRenderTimeoutMs, "the detail view was not exact within 120 s");
+            }
             break;
+        }
+        case UiVerb::WaitAnalysis: {
+            // The dialog analyses the whole picture for its detail view
+            // while it is idle; asked with wParam 1, it says whether that
+            // is still going on.
+            const DWORD begun = GetTickCount();
+            for (;;) {
+                WaitIdle(kRenderTimeoutMs, "the dialog did not come to rest within 120 s");
+                DWORD_PTR busy = 0;
+                HWND dialog = MainDialog();
+                if (!dialog || !SendMessageTimeoutA(dialog, D.exactPendingMessage, 1, 0, SMTO_NORMAL, 5000, &busy) ||
+                    busy == 0)
+                    break;
+                Check(GetTickCount() - begun < kRenderTimeoutMs, "the dialog's analysis did not end within 120 s");
+                Sleep(50);
+            }
+            break;
+        }
         case UiVerb::Sleep: Sleep(DWORD(n[0])); break;
         case UiVerb::Move: PostMouse(WM_MOUSEMOVE, n[0], n[1]); break;
         case UiVerb::Press: Press(n[0], n[1], a.right); break;
@@ -514,6 +547,7 @@ void StartUiScript(const std::vector<UiAction>& actions) {
     D.renderedMessage = RegisterWindowMessageA(kPreviewRenderedMessageName);
     D.parameterMessage = RegisterWindowMessageA(kParameterValueMessageName);
     D.hintMessage = RegisterWindowMessageA(kShownHintMessageName);
+    D.exactPendingMessage = RegisterWindowMessageA(kExactPendingMessageName);
     D.idleTimer = SetTimer(nullptr, 0, kIdleTimerMs, IdleTick);
     D.hook = SetWindowsHookExA(WH_GETMESSAGE, WatchQueue, nullptr, D.runThread);
     D.scriptThread = CreateThread(nullptr, 0, RunScript, nullptr, 0, nullptr);

@@ -26,11 +26,13 @@ TEST(UiScript, ParsesEveryAction) {
         "sleep 0\n"
         "wait-render\r\n"
         "type \">My Look  \"\n"
-        "right-click 300 310\n";
+        "right-click 300 310\n"
+        "wait-analysis\n";
     std::vector<UiAction> actions;
     std::string error;
     ASSERT_TRUE(ParseUiScript(script, HostDialect(), actions, error)) << error;
-    ASSERT_EQ(actions.size(), 17u);
+    ASSERT_EQ(actions.size(), 18u);
+    EXPECT_EQ(actions[17].verb, UiVerb::WaitAnalysis);
     EXPECT_EQ(actions[15].text, ">My Look  ");
     EXPECT_EQ(actions[16].verb, UiVerb::Click);
     EXPECT_TRUE(actions[16].right);

@@ -57,6 +57,7 @@ const VerbSyntax kVerbs[] = {
     {"expect-list", UiVerb::ExpectList, Form::List, "ENTRY | ENTRY | ..."},
     {"expect-message", UiVerb::ExpectMessage, Form::Text, "the message's text"},
     {"wait-render", UiVerb::WaitRender, Form::Nothing, ""},
+    {"wait-analysis", UiVerb::WaitAnalysis, Form::Nothing, ""},
     {"move", UiVerb::Move, Form::Point, "X Y"},
     {"press", UiVerb::Press, Form::PointButton, "X Y [right]"},
     {"release", UiVerb::Release, Form::PointButton, "X Y [right]"},

@@ -11,7 +11,7 @@
 //   expect-selected TEXT | expect-entry TEXT | expect-no-entry TEXT
 //   expect-entries N | expect-list TEXT | TEXT | ... | expect-message TEXT
 // torquel-host only (a filter's dialogs):
-//   wait-render | move X Y | press X Y [right] | release X Y [right]
+//   wait-render | wait-analysis | move X Y | press X Y [right] | release X Y [right]
 //   double-click X Y | drag X1 Y1 X2 Y2 [STEPS] | side-button 1|2
 //   window TITLE | expect-field TEXT | expect-value NAME N
 //   expect-caption TEXT | expect-client W H | expect-centred | expect-hint TEXT
@@ -50,6 +50,7 @@ enum class UiVerb {
     ExpectMessage,
     // A filter's dialogs.
     WaitRender,
+    WaitAnalysis,
     Move,
     Press,
     Release,
