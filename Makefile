@@ -89,6 +89,7 @@ bench: $(NATIVE)/CMakeCache.txt
 	cmake --build $(NATIVE) --target torquel_bench -j $(JOBS)
 	$(NATIVE)/tools/bench/torquel_bench --sizes=$(BENCH_SIZES)
 	$(NATIVE)/tools/bench/torquel_bench --drag
+	$(NATIVE)/tools/bench/torquel_bench --detail
 
 # torquel render as a whole (decode, render, encode) for a 12-megapixel JPEG
 # and PNG, and a batch of 20 2-megapixel JPEGs, next to the engine's render
