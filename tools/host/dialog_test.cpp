@@ -78,6 +78,23 @@ std::optional<Image> Decode(const std::string& path) {
     return image;
 }
 
+// The sample photo resampled (nearest pixel) to any size, as an RGB BMP in
+// the work folder: a photo-like picture larger or smaller than the pane.
+std::string PhotoLikeBmp(const Image& sample, int width, int height, const std::string& name) {
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.channels = 3;
+    image.pixels.resize(size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            std::memcpy(&image.pixels[(size_t(y) * width + x) * 3],
+                        sample.At(x * sample.width / width, y * sample.height / height), 3);
+    const std::string path = Work(name);
+    stbi_write_bmp(path.c_str(), width, height, 3, image.pixels.data());
+    return path;
+}
+
 struct HostRun : ProgramRun {
     int Renders() const {
         int count = 0;
@@ -523,17 +540,8 @@ TEST_F(DialogTest, SliderDragsPrintTheirRenderTimes) {
     const int32_t start[kParameterCount] = {2, 30, 50, 25, 25, 60, 65, 65, 0, 100};
     constexpr int kSteps = 20;
     for (const auto& picture : pictures) {
-        Image image;
-        image.width = picture.width;
-        image.height = picture.height;
-        image.channels = 3;
-        image.pixels.resize(size_t(image.width) * image.height * 3);
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x)
-                std::memcpy(&image.pixels[(size_t(y) * image.width + x) * 3],
-                            sample->At(x * sample->width / image.width, y * sample->height / image.height), 3);
-        const std::string input = Work("drag-" + std::to_string(picture.width) + ".bmp");
-        stbi_write_bmp(input.c_str(), image.width, image.height, 3, image.pixels.data());
+        const std::string input = PhotoLikeBmp(*sample, picture.width, picture.height,
+                                               "drag-" + std::to_string(picture.width) + ".bmp");
 
         PutValue("Last Used", LastUsed(kTorsionField));
         std::string script = "wait-ready\n";
@@ -580,17 +588,7 @@ TEST_F(DialogTest, SliderDragsPrintTheirRenderTimes) {
 TEST_F(DialogTest, DetailViewPrintsItsRenderTimes) {
     const auto sample = Decode(TORQUEL_SAMPLE);
     ASSERT_TRUE(sample);
-    Image image;
-    image.width = 4242;
-    image.height = 2828;
-    image.channels = 3;
-    image.pixels.resize(size_t(image.width) * image.height * 3);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            std::memcpy(&image.pixels[(size_t(y) * image.width + x) * 3],
-                        sample->At(x * sample->width / image.width, y * sample->height / image.height), 3);
-    const std::string input = Work("detail-12mp.bmp");
-    stbi_write_bmp(input.c_str(), image.width, image.height, 3, image.pixels.data());
+    const std::string input = PhotoLikeBmp(*sample, 4242, 2828, "detail-12mp.bmp");
 
     // Each step ends with a screenshot, whose line marks the end of its
     // renders in the output.

@@ -307,6 +307,23 @@ void Screenshot(const std::string& path) {
     std::printf("screenshot %s\n", path.c_str());
 }
 
+// Waits for the dialog to come to rest until it answers the question
+// (wParam 0: is an exact detail colouring pending? 1: is the idle analysis
+// still going on?) with no, or is gone.
+void WaitWhileDialogSays(WPARAM question, const char* timeoutText) {
+    const DWORD begun = GetTickCount();
+    for (;;) {
+        WaitIdle(kRenderTimeoutMs, "the dialog did not come to rest within 120 s");
+        DWORD_PTR yes = 0;
+        HWND dialog = MainDialog();
+        if (!dialog || !SendMessageTimeoutA(dialog, D.exactPendingMessage, question, 0, SMTO_NORMAL, 5000, &yes) ||
+            yes == 0)
+            return;
+        Check(GetTickCount() - begun < kRenderTimeoutMs, timeoutText);
+        Sleep(50);
+    }
+}
+
 void Perform(const UiAction& a) {
     const std::vector<int32_t>& n = a.numbers;
     switch (a.verb) {
@@ -324,38 +341,16 @@ void Perform(const UiAction& a) {
             WaitIdle(kRenderTimeoutMs, "the dialog did not come to rest within 120 s");
             break;
         }
-        case UiVerb::WaitRender: {
+        case UiVerb::WaitRender:
             // A provisional detail view is not the render's end: its exact
             // colouring follows once the dialog's search is done.
-            const DWORD begun = GetTickCount();
-            for (;;) {
-                WaitIdle(kRenderTimeoutMs, "the dialog did not come to rest within 120 s");
-                DWORD_PTR pending = 0;
-                HWND dialog = MainDialog();
-                if (!dialog || !SendMessageTimeoutA(dialog, D.exactPendingMessage, 0, 0, SMTO_NORMAL, 5000, &pending) ||
-                    pending == 0)
-                    break;
-                Check(GetTickCount() - begun < kRenderTimeoutMs, "the detail view was not exact within 120 s");
-            }
+            WaitWhileDialogSays(0, "the detail view was not exact within 120 s");
             break;
-        }
-        case UiVerb::WaitAnalysis: {
+        case UiVerb::WaitAnalysis:
             // The dialog analyses the whole picture for its detail view
-            // while it is idle; asked with wParam 1, it says whether that
-            // is still going on.
-            const DWORD begun = GetTickCount();
-            for (;;) {
-                WaitIdle(kRenderTimeoutMs, "the dialog did not come to rest within 120 s");
-                DWORD_PTR busy = 0;
-                HWND dialog = MainDialog();
-                if (!dialog || !SendMessageTimeoutA(dialog, D.exactPendingMessage, 1, 0, SMTO_NORMAL, 5000, &busy) ||
-                    busy == 0)
-                    break;
-                Check(GetTickCount() - begun < kRenderTimeoutMs, "the dialog's analysis did not end within 120 s");
-                Sleep(50);
-            }
+            // while it is idle.
+            WaitWhileDialogSays(1, "the dialog's analysis did not end within 120 s");
             break;
-        }
         case UiVerb::Sleep: Sleep(DWORD(n[0])); break;
         case UiVerb::Move: PostMouse(WM_MOUSEMOVE, n[0], n[1]); break;
         case UiVerb::Press: Press(n[0], n[1], a.right); break;
