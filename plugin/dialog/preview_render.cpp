@@ -289,11 +289,9 @@ int32_t WatchIdle(FilterRun&, int64_t, void* context) {
     const SettingsStore& store = *static_cast<const SettingsStore*>(context);
     const HWND window = DialogWindow(store);
     MSG message;
-    for (;;) {
-        if (PeekMessageA(&message, nullptr, 0, WM_TIMER - 1, PM_NOREMOVE)) break;
-        if (PeekMessageA(&message, nullptr, WM_TIMER + 1, 0xFFFF, PM_NOREMOVE)) break;
+    if (!PeekMessageA(&message, nullptr, 0, WM_TIMER - 1, PM_NOREMOVE) &&
+        !PeekMessageA(&message, nullptr, WM_TIMER + 1, 0xFFFF, PM_NOREMOVE))
         return 0;
-    }
     constexpr WPARAM kButtons = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2;
     if (message.message != WM_MOUSEMOVE || (message.wParam & kButtons) || !window || !store.host) return 1;
     if (message.hwnd != window && !IsChild(window, message.hwnd)) return 1;
