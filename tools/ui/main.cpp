@@ -9,9 +9,12 @@
 #include <iterator>
 #include <string>
 
+#include "toolkit/jdpi_awareness.h"
 #include "tools/ui/ui_driver.h"
 
 int main(int argc, char** argv) {
+    // The driver sees the program's pixels as they are, whatever its scale.
+    JDpiAwarenessScope perMonitor;
     std::string scriptPath, commandLine;
     int i = 1;
     for (; i < argc; ++i) {

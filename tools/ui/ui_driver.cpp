@@ -11,6 +11,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include "toolkit/jscale.h"
 #include "tools/testing/window_capture.h"
 
 namespace {
@@ -236,7 +237,9 @@ bool UiDriver::Run(const UiAction& c, std::string& error) {
     switch (c.verb) {
         case UiVerb::ExpectRunning: return true;
         case UiVerb::Click: {
-            const LPARAM at = MAKELPARAM(n[0], n[1]);
+            // Scripts are written in the window's 100 % coordinates.
+            const int dpi = WindowDpi(main_);
+            const LPARAM at = MAKELPARAM(UnitsToPixels(n[0], dpi), UnitsToPixels(n[1], dpi));
             PostMessageA(main_, WM_MOUSEMOVE, 0, at);
             PostMessageA(main_, c.right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, c.right ? MK_RBUTTON : MK_LBUTTON, at);
             PostMessageA(main_, c.right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, at);
