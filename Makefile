@@ -9,8 +9,15 @@ NATIVE := $(BUILD)/linux
 WIN64 := $(BUILD)/win64
 WIN32 := $(BUILD)/win32
 export WINEPREFIX := $(abspath $(WIN64))/wineprefix
+# The Debian 13 root (made by `make deps`) and the native tree built in it.
+TRIXIE := $(BUILD)/trixie
+TRIXIE_ROOT := $(TRIXIE)/root
+TRIXIE_NATIVE := $(TRIXIE)/linux
+# The native tree's GIMP 2.10 plug-in; the Debian 13 tree has no GIMP 2.10.
+NATIVE_CONFIG ?= -DTORQUEL_GIMP=ON
 
 .PHONY: all deps native win64 win32 setup64 test test-native test-windows test-x86 demo deb clean
+.PHONY: trixie test-trixie
 
 # The x86-64 tree's setup program and the tests that run it: left out of
 # that tree's default build, since they need the x86 module.
@@ -23,11 +30,12 @@ all: native win64 win32 setup64
 
 deps:
 	@tools/install-deps
+	@tools/trixie-root $(TRIXIE_ROOT)
 
 # The GIMP plug-in is part of the native build here: a missing libgimp is an
 # error that `make deps` mends, never a silently smaller test run.
 $(NATIVE)/CMakeCache.txt:
-	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release -DTORQUEL_GIMP=ON
+	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release $(NATIVE_CONFIG)
 
 $(WIN64)/CMakeCache.txt: | native
 	cmake -S . -B $(WIN64) -DCMAKE_BUILD_TYPE=Release \
@@ -56,10 +64,22 @@ setup64: win32
 test: deps
 	$(MAKE) all
 	$(MAKE) test-native
+	$(MAKE) test-trixie
 	$(MAKE) test-windows
 
 test-native:
 	cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
+
+# The core, the CLI and the native tests built with Debian 13's compiler and
+# libraries, inside the root `make deps` made; then its native tests there
+# (but the checks of the Windows modules, which the Debian 12 tree runs).
+trixie:
+	@tools/timed "the Debian 13 build" tools/in-trixie $(TRIXIE_ROOT) \
+	  $(MAKE) native NATIVE=$(TRIXIE_NATIVE) NATIVE_CONFIG=-DTORQUEL_GIMP=OFF JOBS=$(JOBS)
+
+test-trixie: trixie
+	@tools/timed "the Debian 13 tests" tools/in-trixie $(TRIXIE_ROOT) \
+	  sh -c 'cd $(TRIXIE_NATIVE) && ctest --output-on-failure -j $(JOBS) -E "ModuleCheck|ModulePair"'
 
 # One Xvfb display and one Wine server for the whole run; each test
 # program prints its GoogleTest summary. The x86-64 setup program is rebuilt

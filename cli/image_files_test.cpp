@@ -5,6 +5,7 @@
 #include <stb_image_write.h>
 #include <vips/vips8>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -191,6 +192,40 @@ std::string ProfileOf(const std::string& path) {
     return std::string(static_cast<const char*>(data), size);
 }
 
+// Whether an ICC profile's colorants are sRGB's primaries (adapted to D50,
+// as profiles store them): what makes it an sRGB profile, whatever its
+// description says or how it is encoded.
+bool HasSrgbColorants(const std::string& profile) {
+    auto be32 = [&profile](size_t at) {
+        return at + 4 <= profile.size() ? uint32_t(uint8_t(profile[at])) << 24 | uint32_t(uint8_t(profile[at + 1])) << 16 |
+                                              uint32_t(uint8_t(profile[at + 2])) << 8 | uint32_t(uint8_t(profile[at + 3]))
+                                        : 0u;
+    };
+    const struct {
+        const char* tag;
+        double xyz[3];
+    } expected[] = {{"rXYZ", {0.4361, 0.2225, 0.0139}},
+                    {"gXYZ", {0.3851, 0.7169, 0.0971}},
+                    {"bXYZ", {0.1431, 0.0606, 0.7141}}};
+    const uint32_t tags = be32(128);
+    for (const auto& colorant : expected) {
+        bool found = false;
+        for (uint32_t i = 0; i < tags && !found; ++i) {
+            const size_t entry = 132 + size_t(i) * 12;
+            if (profile.compare(entry, 4, colorant.tag) != 0) continue;
+            const size_t data = be32(entry + 4);
+            if (profile.compare(data, 4, "XYZ ") != 0) return false;
+            for (int c = 0; c < 3; ++c) {
+                const double value = int32_t(be32(data + 8 + size_t(c) * 4)) / 65536.0;
+                if (std::abs(value - colorant.xyz[c]) > 0.002) return false;
+            }
+            found = true;
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
 std::vector<uint8_t> Pixels(const VImage& image) {
     size_t size = 0;
     void* data = image.write_to_memory(&size);
@@ -201,6 +236,7 @@ std::vector<uint8_t> Pixels(const VImage& image) {
 
 TEST_F(ImageFiles, ProfiledPicturesRenderTheirStoredValuesAndKeepTheProfile) {
     const std::string adobe = ReadProfile("compatibleWithAdobeRGB1998.icc");
+    ASSERT_FALSE(HasSrgbColorants(adobe));
     ASSERT_EQ(adobe.substr(16, 4), "RGB ");
     const VImage photo = VImage::new_from_file(TORQUEL_SAMPLE_PHOTO).crop(90, 50, 45, 31);
     // The same values with and without the profile: a JPEG's profile does
@@ -247,7 +283,7 @@ TEST_F(ImageFiles, ProfiledPicturesRenderTheirStoredValuesAndKeepTheProfile) {
         EXPECT_TRUE(Bytes(Load(Path("srgb-out.png"))) == Bytes(Load(Path("converted-out.png"))));
         const std::string written = ProfileOf(Path("srgb-out.png"));
         EXPECT_EQ(written.substr(16, 4), "RGB ");
-        EXPECT_NE(written.find("sRGB"), std::string::npos);
+        EXPECT_TRUE(HasSrgbColorants(written));
     }
 
     // A grey profile cannot describe the RGB the grey values are rendered
