@@ -30,7 +30,7 @@ all: native win64 win32 setup64
 
 deps:
 	@tools/install-deps
-	@tools/trixie-root $(TRIXIE_ROOT)
+	@lanes/trixie-root $(TRIXIE_ROOT)
 
 # The GIMP plug-in is part of the native build here: a missing libgimp is an
 # error that `make deps` mends, never a silently smaller test run.
@@ -74,11 +74,11 @@ test-native:
 # libraries, inside the root `make deps` made; then its native tests there
 # (but the checks of the Windows modules, which the Debian 12 tree runs).
 trixie:
-	@tools/timed "the Debian 13 build" tools/in-trixie $(TRIXIE_ROOT) \
+	@lanes/timed "the Debian 13 build" lanes/in-trixie $(TRIXIE_ROOT) \
 	  $(MAKE) native NATIVE=$(TRIXIE_NATIVE) NATIVE_CONFIG=-DTORQUEL_GIMP=OFF JOBS=$(JOBS)
 
 test-trixie: trixie
-	@tools/timed "the Debian 13 tests" tools/in-trixie $(TRIXIE_ROOT) \
+	@lanes/timed "the Debian 13 tests" lanes/in-trixie $(TRIXIE_ROOT) \
 	  sh -c 'cd $(TRIXIE_NATIVE) && ctest --output-on-failure -j $(JOBS) -E "ModuleCheck|ModulePair"'
 
 # One Xvfb display and one Wine server for the whole run; each test
