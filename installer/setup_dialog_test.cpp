@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "testhost/testing/child_program.h"
+#include "testhost/testing/folder_tree.h"
 #include "toolkit/jdpi_awareness.h"
 #include "toolkit/jscale.h"
-#include "tools/testing/child_program.h"
-#include "tools/testing/folder_tree.h"
 
 namespace {
 
