@@ -70,12 +70,13 @@ test: deps
 test-native:
 	cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
 
-# The core, the CLI and the native tests built with Debian 13's compiler and
+# The core, the CLI, the GEGL operation and the native tests built with Debian 13's compiler and
 # libraries, inside the root `make deps` made; then its native tests there
 # (but the checks of the Windows modules, which the Debian 12 tree runs).
 trixie:
-	@tools/timed "the Debian 13 build" tools/in-trixie $(TRIXIE_ROOT) \
-	  $(MAKE) native NATIVE=$(TRIXIE_NATIVE) NATIVE_CONFIG=-DTORQUEL_GIMP=OFF JOBS=$(JOBS)
+	@tools/timed "the Debian 13 build" tools/in-trixie $(TRIXIE_ROOT) sh -c '\
+	  cmake -S . -B $(TRIXIE_NATIVE) -DCMAKE_BUILD_TYPE=Release -DTORQUEL_GIMP=OFF -DTORQUEL_GIMP3=ON >/dev/null && \
+	  cmake --build $(TRIXIE_NATIVE) -j $(JOBS)'
 
 test-trixie: trixie
 	@tools/timed "the Debian 13 tests" tools/in-trixie $(TRIXIE_ROOT) \
