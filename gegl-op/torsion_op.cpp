@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "gegl-op/gimp_presets.h"
 #include "gegl-op/op_properties.h"
 #include "gegl-op/op_render.h"
+#include "settings/script_presets.h"
 
 namespace {
 
@@ -198,6 +200,16 @@ G_MODULE_EXPORT gboolean gegl_module_register(GTypeModule* module) {
     };
     torquel_torsion_type =
         gegl_module_register_type(module, GEGL_TYPE_OPERATION_FILTER, "TorquelTorsion", &info, GTypeFlags(0));
+    // GIMP reads the filter dialog's presets from its own folder only; it
+    // loads its GEGL modules before it reads them. Other programs that load
+    // GEGL's modules (the gegl command, GIMP's plug-ins) leave it alone.
+    const char* program = g_get_prgname();
+    if (program && g_str_has_prefix(program, "gimp") && !g_str_has_prefix(program, "gimp-script")) {
+        std::string problem;
+        const std::string settings = GimpSettingsPath();
+        if (!settings.empty() && !SyncGimpPresets(settings, DefaultUserPresetsPath(), problem))
+            g_warning("torquel:torsion presets: %s", problem.c_str());
+    }
     return TRUE;
 }
 
