@@ -1,9 +1,10 @@
 # The Debian package of the native build (`make deb`, CPack): everything the
-# install rules put in place, under /usr. Two components: "cli" (torquel,
-# its manual page and completion, the copyright and changelog) and "gimp"
-# (the GIMP plug-in, when the build has one, under
-# TORQUEL_GIMP_PLUGIN_DIR); the package carries both. Its dependencies are
-# computed from the binaries by dpkg-shlibdeps.
+# install rules put in place, under /usr. Components: "cli" (torquel, its
+# manual page and completion, the copyright and changelog), "gimp" (the GIMP
+# 2.10 plug-in, when the build has one, under TORQUEL_GIMP_PLUGIN_DIR) and,
+# in the Debian 13 tree, "gimp3" (the GEGL operation, under
+# TORQUEL_GEGL_PLUGIN_DIR); the package carries them all. Its dependencies
+# are computed from the binaries by dpkg-shlibdeps.
 
 # The changelog's date: the build's time, or SOURCE_DATE_EPOCH for a
 # reproducible package.
@@ -34,6 +35,13 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "The torquel command renders image files with the same pixels as the Torquel\n"
   "filter plug-in, with its built-in presets or with presets exported from the\n"
   "plug-in's dialog, one picture or a whole folder at a time.")
+if(TORQUEL_GIMP3)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "\n"
+    "\n"
+    "The GEGL operation torquel:torsion brings the same filter to GIMP 3, under\n"
+    "Filters > Artistic, as a filter that stays editable, and to the gegl\n"
+    "command.")
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -52,5 +60,6 @@ include(CPack)
 # cpack into a temporary folder, the contents checked, the package unpacked
 # and its torquel run, lintian without errors.
 add_test(NAME Package.DebianPackageHoldsAndRunsTorquel
-         COMMAND sh ${CMAKE_SOURCE_DIR}/lanes/package-test ${CMAKE_BINARY_DIR} ${TORQUEL_GIMP_PLUGIN_DIR})
+         COMMAND sh ${CMAKE_SOURCE_DIR}/lanes/package-test ${CMAKE_BINARY_DIR} ${TORQUEL_GIMP_PLUGIN_DIR}
+                 ${TORQUEL_GEGL_PLUGIN_DIR})
 set_tests_properties(Package.DebianPackageHoldsAndRunsTorquel PROPERTIES TIMEOUT 300)

@@ -70,15 +70,26 @@ const Babl* Format(const char* encoding, bool alpha, const Babl* space) {
     return babl_format_with_space(name.c_str(), space);
 }
 
-// 8-bit R'G'B'(A) in and out stays as the engine's bytes; any other
-// format is read as 8 bits in its own space and written back as floats, the
-// alpha at its own precision.
+// The format a deeper (or linear) picture is written back in: its own, when
+// that holds straight R, G, B (and alpha) samples, else floats.
+const Babl* DeepFormat(const Babl* source, bool alpha, const Babl* space) {
+    static const char* const straight[] = {"RGB", "RGBA", "R'G'B'", "R'G'B'A", "R~G~B~", "R~G~B~A"};
+    const char* model = babl_get_name(babl_format_get_model(source));
+    for (const char* name : straight)
+        if (std::strcmp(model, name) == 0) return source;
+    return Format("float", alpha, space);
+}
+
+// 8-bit R'G'B'(A) in and out stays as the engine's bytes; any other format
+// is handed to the engine as 8 bits in its own space and written back in
+// its own format (see Process).
 void Prepare(GeglOperation* operation) {
     const Babl* source = gegl_operation_get_source_format(operation, "input");
     const Babl* space = gegl_operation_get_source_space(operation, "input");
     const bool alpha = source ? babl_format_has_alpha(source) != 0 : true;
     const bool eightBit = source && std::strcmp(babl_format_get_encoding(source), alpha ? "R'G'B'A u8" : "R'G'B' u8") == 0;
-    const Babl* format = Format(eightBit ? "u8" : "float", alpha, space);
+    const Babl* format = eightBit || !source ? Format(eightBit ? "u8" : "float", alpha, space)
+                                             : DeepFormat(source, alpha, space);
     gegl_operation_set_format(operation, "input", format);
     gegl_operation_set_format(operation, "output", format);
 }
@@ -105,6 +116,7 @@ gboolean Process(GeglOperation* operation, GeglBuffer* input, GeglBuffer* output
     const size_t count = size_t(area.width) * size_t(area.height);
     std::vector<uint8_t> pixels(count * size_t(planes));
     gegl_buffer_get(input, &area, scale, bytes, pixels.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+    const std::vector<uint8_t> source = pixels;
 
     int32_t values[kParameterCount];
     RenderValues(Self(operation)->values, values);
@@ -122,18 +134,31 @@ gboolean Process(GeglOperation* operation, GeglBuffer* input, GeglBuffer* output
         if (whole.width <= kMaxSide && whole.height <= kMaxSide)
             g_warning("torquel:torsion: the render stopped with code %d", status);
         // The picture is passed on as it came.
-        gegl_buffer_get(input, &area, scale, bytes, pixels.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+        pixels = source;
     }
 
     if (eightBit) {
         gegl_buffer_set(output, &area, level, bytes, pixels.data(), GEGL_AUTO_ROWSTRIDE);
         return TRUE;
     }
-    std::vector<float> deep(count * size_t(planes));
-    if (alpha) gegl_buffer_get(input, &area, scale, format, deep.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+    // Each colour sample the render changed becomes r / 255; every sample it
+    // left as its 8-bit input had it, alpha among them, keeps the picture's
+    // own value, so nothing the effect leaves alone loses precision.
+    const size_t pixelBytes = size_t(babl_format_get_bytes_per_pixel(format));
+    const size_t sampleBytes = pixelBytes / size_t(babl_format_get_n_components(format));
+    std::vector<uint8_t> kept(count * pixelBytes), changed(count * pixelBytes);
+    gegl_buffer_get(input, &area, scale, format, kept.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+    std::vector<float> colours(count * size_t(planes), 1.0f);
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = pixels[i] / 255.0f;
+    babl_process(babl_fish(Format("float", alpha, format), format), colours.data(), changed.data(), long(count));
     for (size_t i = 0; i < count; ++i)
-        for (int c = 0; c < 3; ++c) deep[i * planes + c] = pixels[i * planes + c] / 255.0f;
-    gegl_buffer_set(output, &area, level, format, deep.data(), GEGL_AUTO_ROWSTRIDE);
+        for (size_t c = 0; c < 3; ++c) {
+            const size_t sample = i * size_t(planes) + c;
+            if (pixels[sample] == source[sample]) continue;
+            const size_t at = i * pixelBytes + c * sampleBytes;
+            std::copy(&changed[at], &changed[at] + sampleBytes, &kept[at]);
+        }
+    gegl_buffer_set(output, &area, level, format, kept.data(), GEGL_AUTO_ROWSTRIDE);
     return TRUE;
 }
 

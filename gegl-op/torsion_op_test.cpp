@@ -160,15 +160,14 @@ TEST_F(TorsionOp, EightBitRendersAreTheFinalRendersBytes) {
     }
 }
 
-TEST_F(TorsionOp, DeepBuffersComeBackAtTheirPrecisionWithTheirAlpha) {
+TEST_F(TorsionOp, DeepBuffersKeepTheirOwnValuesWhereTheRenderLeftTheirEightBits) {
     const Picture p = Sample(4);
-    // A 16-bit buffer holding the 8-bit values times 257, its alpha with
-    // low bits of its own that an 8-bit round trip would lose.
+    // A 16-bit buffer whose samples round to the 8-bit picture's, with low
+    // bits of their own that an 8-bit round trip would lose.
     const GeglRectangle box = {0, 0, p.width, p.height};
     const size_t count = size_t(p.width) * p.height;
     std::vector<uint16_t> deep(count * 4);
-    for (size_t i = 0; i < count * 4; ++i) deep[i] = uint16_t(p.bytes[i] * 257);
-    for (size_t i = 0; i < count; ++i) deep[i * 4 + 3] = uint16_t(deep[i * 4 + 3] + 3);
+    for (size_t i = 0; i < count * 4; ++i) deep[i] = uint16_t(p.bytes[i] * 257 + (p.bytes[i] < 255 ? 3 : 0));
     const Babl* u16 = babl_format("R'G'B'A u16");
     GeglBuffer* source = gegl_buffer_new(&box, u16);
     gegl_buffer_set(source, &box, 0, u16, deep.data(), GEGL_AUTO_ROWSTRIDE);
@@ -177,12 +176,14 @@ TEST_F(TorsionOp, DeepBuffersComeBackAtTheirPrecisionWithTheirAlpha) {
     std::vector<uint16_t> out(count * 4);
     gegl_node_blit(g.op, 1.0, &box, u16, out.data(), GEGL_AUTO_ROWSTRIDE, GEGL_BLIT_DEFAULT);
     const std::vector<uint8_t> expected = Expected(p, kSettings[2]);
-    size_t wrong = 0;
-    for (size_t i = 0; i < count; ++i) {
-        for (int c = 0; c < 3; ++c) wrong += out[i * 4 + c] != expected[i * 4 + c] * 257;
-        wrong += out[i * 4 + 3] != deep[i * 4 + 3];
+    size_t wrong = 0, kept = 0;
+    for (size_t i = 0; i < count * 4; ++i) {
+        const bool left = i % 4 == 3 || expected[i] == p.bytes[i];
+        kept += left;
+        wrong += out[i] != (left ? deep[i] : expected[i] * 257);
     }
     EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(kept, count);  // alpha and some colour samples the render left
     g_object_unref(source);
 }
 
