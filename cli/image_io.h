@@ -13,13 +13,13 @@
 //
 // Two implementations share this interface, chosen at build time:
 //  - libvips (image_io_vips.cpp, the Linux CLI): every format libvips reads;
-//    pictures are turned upright by their EXIF orientation, 16-bit and float
-//    ones reduced to 8 bits; the output format follows the file's extension
-//    and carries the input's metadata.
+//    pictures are turned upright by their EXIF orientation, float ones (and
+//    16-bit ones unless kept) reduced to 8 bits; the output format follows
+//    the file's extension and carries the input's metadata.
 //  - the Windows Imaging Component (image_io_wic.cpp, the Windows build):
 //    JPEG, PNG, TIFF, BMP and GIF in, PNG, JPEG, TIFF and BMP out; turned
-//    upright by the EXIF orientation, 16-bit pictures reduced to 8 bits, the
-//    colour profile carried over.
+//    upright by the EXIF orientation, 16-bit pictures kept or reduced to 8
+//    bits, the colour profile carried over.
 #pragma once
 
 #include <cstdint>
