@@ -38,34 +38,43 @@ bool FromUtf16(const std::string& bytes, std::string& text) {
 }
 
 // Logical lines: a line ending in a backslash outside quotes goes on with
-// the next line, whose leading blanks are skipped. Each keeps its first
-// physical line's number.
+// the next line, whose leading blanks are skipped. Each keeps the numbers of
+// its first and last physical lines.
 struct Line {
     std::string text;
     int number;
+    int lastNumber;
 };
+
+bool IsHexListChar(char c) { return std::isxdigit(uint8_t(c)) || c == ',' || c == ' ' || c == '\t'; }
+
+// True when line[0, end) ends in "hex" or "hex(N)", N in hexadecimal digits.
+bool EndsInHexType(const std::string& line, size_t end) {
+    if (end >= 3 && line.compare(end - 3, 3, "hex") == 0) return true;
+    if (end == 0 || line[end - 1] != ')') return false;
+    size_t at = end - 1;
+    while (at > 0 && std::isxdigit(uint8_t(line[at - 1]))) --at;
+    return at < end - 1 && at >= 4 && line.compare(at - 4, 4, "hex(") == 0;
+}
 
 // True when a line ends in the backslash that continues hex data: going back
 // from it over digits, commas and blanks reaches the colon of "hex:" or
-// "hex(N):". A backslash anywhere else is the value's own.
-bool ContinuesHexData(const std::string& line) {
+// "hex(N):". A backslash anywhere else is the value's own. The first `known`
+// characters are hex data that went on before (0: none), so the scan stops
+// there: each piece of a long wrapped value is looked at once.
+bool ContinuesHexData(const std::string& line, size_t known) {
     if (line.empty() || line.back() != '\\') return false;
     size_t at = line.size() - 1;
-    while (at > 0 && (std::isxdigit(uint8_t(line[at - 1])) || line[at - 1] == ',' ||
-                      line[at - 1] == ' ' || line[at - 1] == '\t'))
-        --at;
-    if (at == 0 || line[at - 1] != ':') return false;
-    const std::string before = line.substr(0, at - 1);
-    if (before.size() >= 3 && before.compare(before.size() - 3, 3, "hex") == 0) return true;
-    const size_t open = before.rfind("hex(");
-    return open != std::string::npos && before.back() == ')';
+    while (at > known && IsHexListChar(line[at - 1])) --at;
+    if (known > 0 && at == known) return true;
+    return at > 0 && line[at - 1] == ':' && EndsInHexType(line, at - 1);
 }
 
 std::vector<Line> SplitLines(const std::string& text) {
     std::vector<Line> lines;
     std::string current;
-    int number = 1, start = 1;
-    bool continued = false;
+    int number = 1;
+    size_t known = 0;  // the length of the line that goes on, 0 for none
     size_t i = 0;
     while (i <= text.size()) {
         const bool end = i == text.size();
@@ -75,20 +84,19 @@ std::vector<Line> SplitLines(const std::string& text) {
             continue;
         }
         if (c == '\n' || c == '\r') {
-            std::string piece = current;
-            current.clear();
-            if (continued) {
+            if (known > 0) {
                 size_t skip = 0;
-                while (skip < piece.size() && (piece[skip] == ' ' || piece[skip] == '\t')) ++skip;
-                lines.back().text += piece.substr(skip);
+                while (skip < current.size() && (current[skip] == ' ' || current[skip] == '\t')) ++skip;
+                lines.back().text.append(current, skip, std::string::npos);
             } else {
-                lines.push_back({piece, start});
+                lines.push_back({current, number, number});
             }
-            std::string& whole = lines.back().text;
-            continued = ContinuesHexData(whole);
-            if (continued) whole.pop_back();
+            current.clear();
+            Line& whole = lines.back();
+            whole.lastNumber = number;
+            known = ContinuesHexData(whole.text, known) ? whole.text.size() - 1 : 0;
+            if (known > 0) whole.text.pop_back();
             ++number;
-            if (!continued) start = number;
             if (end) break;
         } else {
             current += c;
