@@ -95,6 +95,9 @@ bool CanWriteExtension(const std::string& extension);
 // The lower-cased extension of `path` with its dot, or "" when it has none.
 std::string PathExtension(const std::string& path);
 
+// The limits above: the sides alone, and the sides with the pixel bytes of
+// `channels` planes; false with a reason that follows the picture's name.
+bool CheckPictureSides(int width, int height, std::string& error);
 bool CheckPictureSize(int width, int height, int channels, std::string& error);
 
 // Encodes the image in the format of the extension of `path` into a new file

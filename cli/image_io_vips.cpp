@@ -239,8 +239,10 @@ bool Decode(const std::string& path, const char* what, Convert convert, bool kee
     if (orientation != 1 && !Open(path, what, VIPS_ACCESS_RANDOM, image, error)) return false;
     try {
         // Sides are checked on the file's own header: a picture the
-        // conversion could not even describe is never built.
-        if (!CheckPictureSize(image.width(), image.height(), 4, error)) {
+        // conversion could not even describe is never built. The bytes are
+        // counted on the planes the conversion makes (grey becomes RGB, an
+        // alpha plane is kept), which decodes nothing yet.
+        if (!CheckPictureSides(image.width(), image.height(), error)) {
             error = "'" + path + "' " + error;
             return false;
         }

@@ -119,9 +119,10 @@ std::vector<uint8_t> DirectRender(const Picture& source, const int32_t values[kP
     return output;
 }
 
-// A PNG that declares the given size but holds no pixels: enough for a
-// reader's header check, never decodable.
-void WritePngHeaderOnly(const std::string& path, uint32_t width, uint32_t height) {
+// A PNG that declares the given size and colour type (2 RGB, 6 RGBA, 0 grey,
+// 4 grey and alpha) but holds no pixels: enough for a reader's header
+// check, never decodable.
+void WritePngHeaderOnly(const std::string& path, uint32_t width, uint32_t height, uint8_t colourType = 2) {
     auto crc32 = [](const std::vector<uint8_t>& bytes) {
         uint32_t crc = 0xFFFFFFFFu;
         for (uint8_t b : bytes) {
@@ -144,7 +145,7 @@ void WritePngHeaderOnly(const std::string& path, uint32_t width, uint32_t height
     std::vector<uint8_t> header;
     put32(header, width);
     put32(header, height);
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+    header.insert(header.end(), {8, colourType, 0, 0, 0});
     chunk("IHDR", header);
     chunk("IDAT", {});
     chunk("IEND", {});
@@ -323,6 +324,11 @@ TEST_F(TorquelCli, BadInputGivesOneLineErrorAndNoFile) {
     fs::create_directory(Path("folder.png"));
     // Within the decoders' own limits, beyond the CLI's.
     WritePngHeaderOnly(Path("huge.png"), 30000, 10300);
+    // 720 MB of pixels as RGB (grey is rendered as RGB), 960 MB with alpha.
+    WritePngHeaderOnly(Path("rgb.png"), 16000, 15000, 2);
+    WritePngHeaderOnly(Path("grey.png"), 16000, 15000, 0);
+    WritePngHeaderOnly(Path("rgba.png"), 16000, 15000, 6);
+    WritePngHeaderOnly(Path("grey-alpha.png"), 16000, 15000, 4);
     {
         // A Huffman table whose counts add up to more symbols than a table
         // holds: the decoder must refuse it, not write past its tables.
@@ -371,6 +377,10 @@ TEST_F(TorquelCli, BadInputGivesOneLineErrorAndNoFile) {
         {{"render", Path("wide.png"), out}, kExitFailure, "is 32768 x 1 pixels; sides of at most 32767"},
         {{"render", Path("huge.png"), out}, kExitFailure,
          "is too large: a 30000 x 10300 picture needs more than 900 MB of pixels"},
+        {{"render", Path("rgb.png"), out}, kExitFailure, "cannot decode"},
+        {{"render", Path("grey.png"), out}, kExitFailure, "cannot decode"},
+        {{"render", Path("rgba.png"), out}, kExitFailure, "is too large"},
+        {{"render", Path("grey-alpha.png"), out}, kExitFailure, "is too large"},
         {{"render", in, out, "--mask", Path("missing.png")}, kExitFailure, "cannot open mask"},
         {{"render", in, out, "--mask", Path("small-mask.png")}, kExitFailure,
          "the mask is 11 x 10 pixels but the image is 12 x 10"},
@@ -391,6 +401,10 @@ TEST_F(TorquelCli, BadInputGivesOneLineErrorAndNoFile) {
         EXPECT_EQ(Entries(), before);  // nothing written, no temporary left behind
         EXPECT_TRUE(fs::is_directory(Path("folder.png")));
     }
+#if defined(_WIN32)
+    // The imaging component refuses a PNG cut short as of no known format.
+    EXPECT_NE(Run({"render", Path("cut.png"), out}).err.find("the file is damaged"), std::string::npos);
+#endif
 }
 
 TEST_F(TorquelCli, BatchRendersEveryGoodPictureAndNamesTheBrokenOne) {
