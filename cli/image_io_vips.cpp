@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <sys/stat.h>
 #include <vips/vips8>
 
+#include "cli/stop_signals.h"
 #include "settings/atomic_file.h"
+#include "settings/input_file.h"
 
 using vips::VError;
 using vips::VImage;
@@ -88,20 +89,18 @@ bool IsSrgbProfile(const uint8_t* icc, size_t size) {
     return false;
 }
 
-bool IsDirectory(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // Opens `path` with the loader its first bytes call for; nothing is decoded
 // yet. The name is passed as it is (libvips would otherwise read options
 // from a '[' in it).
 bool Open(const std::string& path, const char* what, VipsAccess access, VImage& image, std::string& error) {
+    const std::string kind = WhyNotAFileToRead(path);
+    if (!kind.empty()) {
+        error = "cannot open " + std::string(what) + " '" + path + "': " + kind;
+        return false;
+    }
     std::FILE* probe = std::fopen(path.c_str(), "rb");
-    if (!probe || IsDirectory(path)) {
-        const int code = probe ? EISDIR : errno;
-        if (probe) std::fclose(probe);
-        error = "cannot open " + std::string(what) + " '" + path + "': " + std::strerror(code);
+    if (!probe) {
+        error = "cannot open " + std::string(what) + " '" + path + "': " + std::strerror(errno);
         return false;
     }
     std::fclose(probe);
@@ -384,6 +383,7 @@ bool SavePicture(const std::string& path, const Image& image, const SaveOptions&
                 }
                 VTarget target = VTarget::new_to_descriptor(fileno(file));
                 VImage::call(writer->saver, save->set("target", target));
+                HoldOutputForTest(path);
                 return true;
             } catch (const VError& e) {
                 reason = OneLine(e.what());

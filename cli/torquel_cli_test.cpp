@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -479,6 +480,77 @@ TEST_F(TorquelCli, BatchOutputFormatAndOutputsThatWouldClash) {
     const RunResult noExtension = Run({"render", Path("noext"), "-o", Path("out")});
     EXPECT_NE(noExtension.err.find("has no extension to name the output's format; give --format"), std::string::npos)
         << noExtension.err;
+}
+
+// Every output is checked against what the command reads and what it may
+// replace before anything renders: a refused job writes nothing.
+TEST_F(TorquelCli, NoOutputReplacesAFileItReadsOrOneThatIsReadOnly) {
+    fs::create_directory(Path("same"));
+    WritePng(Path("same/x.png"), MakePicture(10, 8, 3));
+    ASSERT_TRUE(stbi_write_jpg(Path("same/x.jpg").c_str(), 10, 8, 3, MakePicture(10, 8, 3).pixels.data(), 90));
+    WritePng(Path("a.png"), MakePicture(12, 10, 3));
+    WritePng(Path("mask.png"), MakeMask(12, 10));
+    WritePng(Path("read-only.png"), MakePicture(5, 5, 3));
+    fs::permissions(Path("read-only.png"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // An output folder whose b.png is a link to the input a.png.
+    fs::create_directory(Path("linked"));
+    WritePng(Path("b.png"), MakePicture(12, 10, 3));
+    fs::create_symlink(Path("a.png"), Path("linked/b.png"));
+    fs::create_directory(Path("m"));
+    WritePng(Path("m/mask.png"), MakeMask(12, 10));
+
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        // x.jpg's output is the other input, x.png; x.png's is itself.
+        {{"render", Path("same"), "-o", Path("same"), "--format", "png"},
+         "'" + (dir_ / "same" / "x.jpg").string() + "': its output '" + (dir_ / "same" / "x.png").string() +
+             "' would replace the input '" + (dir_ / "same" / "x.png").string() + "'; choose another folder"},
+        {{"render", Path("same"), "-o", Path("same"), "--format", "png"}, "its output would replace the input itself"},
+        {{"render", Path("a.png"), Path("b.png"), "-o", Path("linked")}, "would replace the input '" + Path("a.png") + "'"},
+        {{"render", Path("a.png"), "-o", dir_.string(), "--format", "png", "--mask", Path("mask.png")},
+         "its output would replace the input itself"},
+        {{"render", Path("m/mask.png"), "-o", dir_.string(), "--mask", Path("mask.png")},
+         "would replace the mask '" + Path("mask.png") + "'"},
+        {{"render", Path("a.png"), Path("a.png")}, "the output '" + Path("a.png") + "' would replace the input"},
+        {{"render", Path("a.png"), Path("same/../a.png")}, "would replace the input '" + Path("a.png") + "'"},
+        {{"render", Path("a.png"), Path("mask.png"), "--mask", Path("mask.png")},
+         "the output '" + Path("mask.png") + "' would replace the mask"},
+        {{"render", Path("a.png"), Path("read-only.png")}, "the file is read-only; it is left as it is"},
+        {{"render", Path("read-only.png"), "-o", dir_.string(), "--format", "png"},
+         "its output would replace the input itself"},
+#if !defined(_WIN32)
+        // Not writable even for the superuser.
+        {{"render", Path("a.png"), "-o", "/sys"}, "cannot write into the output folder '/sys': "},
+        {{"render", Path("a.png"), "/sys/a.png"}, "cannot write '/sys/a.png': "},
+#endif
+    };
+    auto files = [this] {
+        std::map<std::string, std::vector<char>> bytes;
+        for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+            if (!fs::is_directory(e.path())) bytes[e.path().string()] = FileBytes(e.path());
+        }
+        return bytes;
+    };
+    const std::map<std::string, std::vector<char>> before = files();
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        const RunResult r = Run(c.args);
+        EXPECT_NE(r.code, 0);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        // Every file is as it was; a batch's other pictures are rendered.
+        for (const auto& [path, bytes] : files()) {
+            if (before.count(path) == 0) {
+                fs::remove(path);
+            } else {
+                EXPECT_TRUE(before.at(path) == bytes) << path << " was written";
+            }
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(Path("linked/b.png")));
 }
 
 TEST_F(TorquelCli, ExistingOutputIsReplacedOnlyBySuccess) {
