@@ -241,18 +241,41 @@ bool ReadData(const std::string& s, RegistryScriptValue& value, bool& deleted, s
 
 }  // namespace
 
+std::string RegistryValueLine(const ExportedValue& value) {
+    std::string line = "\"" + EscapeName(value.name) + "\"=hex:";
+    char byte[4];
+    for (size_t i = 0; i < value.data.size(); ++i) {
+        std::snprintf(byte, sizeof byte, i ? ",%02x" : "%02x", value.data[i]);
+        line += byte;
+    }
+    return line;
+}
+
 std::string RegistryScriptText(const std::string& subkey, const std::vector<ExportedValue>& values) {
     std::string text = std::string(kHeader4) + "\r\n\r\n\r\n[HKEY_CURRENT_USER\\" + subkey + "]\r\n\r\n";
-    for (const ExportedValue& value : values) {
-        text += "\"" + EscapeName(value.name) + "\"=hex:";
-        char byte[4];
-        for (size_t i = 0; i < value.data.size(); ++i) {
-            std::snprintf(byte, sizeof byte, i ? ",%02x" : "%02x", value.data[i]);
-            text += byte;
-        }
-        text += "\r\n";
-    }
+    for (const ExportedValue& value : values) text += RegistryValueLine(value) + "\r\n";
     return text;
+}
+
+bool RegistryScriptLines(const std::string& bytes, std::string& text, RegistryScriptEncoding& encoding) {
+    encoding = RegistryScriptEncoding{};
+    if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
+        encoding.utf16 = true;
+        return FromUtf16(bytes, text);
+    }
+    encoding.bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    text = encoding.bom ? bytes.substr(3) : bytes;
+    return true;
+}
+
+std::string RegistryScriptBytes(const std::string& text, const RegistryScriptEncoding& encoding) {
+    if (!encoding.utf16) return (encoding.bom ? "\xEF\xBB\xBF" : "") + text;
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
 }
 
 bool SameRegistryKey(const std::string& a, const std::string& b) {
@@ -263,21 +286,20 @@ bool SameRegistryKey(const std::string& a, const std::string& b) {
 }
 
 bool ReadRegistryScript(const std::string& bytes, std::vector<RegistryScriptValue>& values,
-                        std::string& error) {
+                        std::string& error, std::vector<RegistryScriptKey>* keys) {
     values.clear();
-    std::string text = bytes;
-    if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
-        if (!FromUtf16(bytes, text)) {
-            error = "line 1: characters outside the 8-bit code page";
-            return false;
-        }
-    } else if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        text = bytes.substr(3);
+    if (keys) keys->clear();
+    std::string text;
+    RegistryScriptEncoding encoding;
+    if (!RegistryScriptLines(bytes, text, encoding)) {
+        error = "line 1: characters outside the 8-bit code page";
+        return false;
     }
     const std::vector<Line> lines = SplitLines(text);
     auto fail = [&](int line, const std::string& why) {
         error = "line " + std::to_string(line) + ": " + why;
         values.clear();
+        if (keys) keys->clear();
         return false;
     };
 
@@ -298,10 +320,12 @@ bool ReadRegistryScript(const std::string& bytes, std::vector<RegistryScriptValu
             // A deleted key: its values, if any follow, are not imported.
             inKey = !key.empty() && key[0] != '-';
             if (key.empty()) return fail(line.number, "an empty key");
+            if (keys) keys->push_back({key, line.number, line.lastNumber});
             continue;
         }
         RegistryScriptValue value;
         value.line = line.number;
+        value.lastLine = line.lastNumber;
         size_t at = 0;
         if (s[0] == '@') {
             at = 1;
@@ -317,6 +341,7 @@ bool ReadRegistryScript(const std::string& bytes, std::vector<RegistryScriptValu
         bool deleted = false;
         std::string why;
         if (!ReadData(s.substr(at + 1), value, deleted, why)) return fail(line.number, why);
+        if (keys && !keys->empty()) keys->back().lastLine = line.lastNumber;
         if (deleted || !inKey) continue;
         value.key = key;
         values.push_back(std::move(value));
