@@ -62,6 +62,19 @@ std::string OneLine(const char* message) {
     return text.empty() ? "the file is damaged" : text;
 }
 
+// A write the system refused: libvips adds the system's reason on a line
+// of its own ("unix error: No space left on device"), which says more than
+// its first line ("write error").
+std::string WriteFailure(const char* message) {
+    const std::string text = message ? message : "";
+    const char kSystem[] = "unix error: ";
+    const size_t system = text.find(kSystem);
+    if (system == std::string::npos) return OneLine(message);
+    vips_error_clear();
+    const size_t start = system + sizeof kSystem - 1;
+    return text.substr(start, text.find('\n', start) - start);
+}
+
 uint32_t BigEndian32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
@@ -386,7 +399,7 @@ bool SavePicture(const std::string& path, const Image& image, const SaveOptions&
                 HoldOutputForTest(path);
                 return true;
             } catch (const VError& e) {
-                reason = OneLine(e.what());
+                reason = WriteFailure(e.what());
                 errno = 0;
                 return false;
             }

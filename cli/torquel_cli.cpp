@@ -350,48 +350,69 @@ int RunRender(const RenderCommand& command, std::ostream& err, bool showProgress
                    showProgress);
 }
 
+// One preset of a table: its values, or why it has none to use.
+struct PresetRow {
+    std::string name;
+    const int32_t* values = nullptr;
+    std::string note;  // in place of the values
+};
+
 // One line per preset: its name, then its ten values under the dialog's
-// names; a preset whose record is not valid says so instead.
-void PrintPresetTable(const std::vector<std::string>& names, const std::vector<const int32_t*>& values,
-                      std::ostream& out) {
+// names, or the note that says why it is not used.
+void PrintPresetTable(const std::vector<PresetRow>& rows, std::ostream& out) {
     size_t nameWidth = 4;
-    for (const std::string& name : names) nameWidth = std::max(nameWidth, name.size());
+    for (const PresetRow& row : rows) nameWidth = std::max(nameWidth, row.name.size());
     out << std::left << std::setw(int(nameWidth)) << "Name";
     for (const ParameterInfo& p : kParameters) out << "  " << (p.label[0] ? p.label : p.name);
     out << '\n';
-    for (size_t i = 0; i < names.size(); ++i) {
-        out << std::left << std::setw(int(nameWidth)) << names[i];
-        if (!values[i]) {
-            out << "  (not a valid Torquel preset)\n";
+    for (const PresetRow& row : rows) {
+        out << std::left << std::setw(int(nameWidth)) << row.name;
+        if (!row.values) {
+            out << "  (" << row.note << ")\n";
             continue;
         }
         for (const ParameterInfo& p : kParameters) {
             const int column = int(std::string(p.label[0] ? p.label : p.name).size());
-            out << "  " << std::right << std::setw(column) << values[i][p.index];
+            out << "  " << std::right << std::setw(column) << row.values[p.index];
         }
         out << '\n';
     }
 }
 
-int RunPresets(const std::string& script, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> names;
-    std::vector<const int32_t*> values;
-    if (script.empty()) {
-        for (int i = 0; i < kBuiltinPresetCount; ++i) {
-            names.push_back(BuiltinPresetDisplayName(i));
-            values.push_back(kBuiltinPresets[i].values);
+std::vector<PresetRow> ScriptRows(const std::vector<ScriptPreset>& presets, bool builtinsComeFirst) {
+    std::vector<PresetRow> rows;
+    for (const ScriptPreset& preset : presets) {
+        if (!preset.valid) {
+            rows.push_back({preset.name, nullptr, "not a valid Torquel preset"});
+        } else if (builtinsComeFirst && FindBuiltinPreset(preset.name) >= 0) {
+            rows.push_back({preset.name, nullptr, "--preset takes the built-in preset of this name"});
+        } else {
+            rows.push_back({preset.name, preset.values, ""});
         }
-        PrintPresetTable(names, values, out);
-        return kExitSuccess;
     }
+    return rows;
+}
+
+// The built-in presets, then those of the user presets file that --preset
+// finds; or the presets of the script --reg names.
+int RunPresets(const std::string& script, std::ostream& out, std::ostream& err) {
     std::vector<ScriptPreset> presets;
     std::string error;
-    if (!ReadScriptPresets(script, presets, error)) return Fail(err, error);
-    for (const ScriptPreset& preset : presets) {
-        names.push_back(preset.name);
-        values.push_back(preset.valid ? preset.values : nullptr);
+    if (!script.empty()) {
+        if (!ReadScriptPresets(script, presets, error)) return Fail(err, error);
+        PrintPresetTable(ScriptRows(presets, false), out);
+        return kExitSuccess;
     }
-    PrintPresetTable(names, values, out);
+    std::vector<PresetRow> builtins;
+    for (int i = 0; i < kBuiltinPresetCount; ++i)
+        builtins.push_back({BuiltinPresetDisplayName(i), kBuiltinPresets[i].values, ""});
+    PrintPresetTable(builtins, out);
+    if (!UserPresetsFileExists()) return kExitSuccess;
+    const std::string path = DefaultUserPresetsPath();
+    if (!ReadScriptPresets(path, presets, error)) return Fail(err, error);
+    if (presets.empty()) return kExitSuccess;
+    out << "\nUser presets (" << path << "):\n";
+    PrintPresetTable(ScriptRows(presets, true), out);
     return kExitSuccess;
 }
 
@@ -413,18 +434,20 @@ int RunComplete(const Command& command, std::ostream& out) {
         addLong(RenderOptionNames());
         addLong(GeneralOptionNames());
         break;
-    case CompletionList::Presets:
-        if (command.presetsScript.empty()) {
-            names = BuiltinPresetDisplayNames();
-        } else {
-            std::vector<ScriptPreset> presets;
-            std::string error;
-            if (!ReadScriptPresets(command.presetsScript, presets, error)) return kExitFailure;
-            for (const ScriptPreset& preset : presets) {
-                if (preset.valid) names.push_back(preset.name);
-            }
+    case CompletionList::Presets: {
+        // Those --preset takes: with --reg the script's, else the built-in
+        // ones and those of the user presets file no built-in one hides.
+        const bool script = !command.presetsScript.empty();
+        if (!script) names = BuiltinPresetDisplayNames();
+        std::vector<ScriptPreset> presets;
+        std::string error;
+        if (script && !ReadScriptPresets(command.presetsScript, presets, error)) return kExitFailure;
+        if (!script && UserPresetsFileExists()) ReadScriptPresets(DefaultUserPresetsPath(), presets, error);
+        for (const ScriptPreset& preset : presets) {
+            if (preset.valid && (script || FindBuiltinPreset(preset.name) < 0)) names.push_back(preset.name);
         }
         break;
+    }
     case CompletionList::Parameters:
         names = ParameterDisplayNames();
         break;

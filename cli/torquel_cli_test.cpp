@@ -12,6 +12,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,11 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <sys/wait.h>
+#endif
 
 #include "settings/settings_record.h"
 #include "engine/render_driver.h"
@@ -553,6 +559,22 @@ TEST_F(TorquelCli, NoOutputReplacesAFileItReadsOrOneThatIsReadOnly) {
     EXPECT_TRUE(fs::is_symlink(Path("linked/b.png")));
 }
 
+#if defined(TORQUEL_PROGRAM)
+// A write the system refuses (a full disk, here a file size limit) is named
+// with the system's reason, and leaves no file.
+TEST_F(TorquelCli, AWriteTheSystemRefusesSaysWhy) {
+    WritePng(Path("in.png"), MakePicture(200, 200, 3));
+    const std::string command = "ulimit -f 40; trap '' XFSZ; exec '" + std::string(TORQUEL_PROGRAM) + "' render '" +
+                                Path("in.png") + "' '" + Path("out.png") + "' --compression 0 2>'" + Path("err") + "'";
+    const int status = std::system(("sh -c \"" + command + "\"").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitFailure) << status;
+    std::ifstream err(Path("err"));
+    const std::string message((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(message, "torquel: cannot write '" + Path("out.png") + "': " + std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"err", "in.png"}));
+}
+#endif
+
 TEST_F(TorquelCli, ExistingOutputIsReplacedOnlyBySuccess) {
     WritePng(Path("in.png"), MakePicture(12, 10, 3));
     std::ofstream(Path("out.png")) << "previous";
@@ -657,6 +679,10 @@ TEST_F(ScriptPresets, ListsTheScriptsPresetsAndMarksTheDamagedOne) {
 TEST_F(ScriptPresets, UnusableScriptsGiveOneLineErrorsAndNoFile) {
     std::ofstream(Path("bad.reg")) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora\\torquel]\n\"x\"=hex:0g\n";
     std::ofstream(Path("other.reg")) << "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=hex:01\n";
+#if !defined(_WIN32)
+    // Nothing ever writes to it: opening it to read would wait for good.
+    ASSERT_EQ(mkfifo(Path("fifo.reg").c_str(), 0600), 0);
+#endif
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -676,6 +702,13 @@ TEST_F(ScriptPresets, UnusableScriptsGiveOneLineErrorsAndNoFile) {
          Path("other.reg") + ": no preset 'x' (the file holds no Torquel presets)"},
         {{"render", in, out, "--reg", Path("missing.reg"), "--preset", "x"}, kExitFailure,
          "cannot read '" + Path("missing.reg") + "'"},
+        {{"render", in, out, "--reg", dir_.string(), "--preset", "x"}, kExitFailure,
+         "cannot read '" + dir_.string() + "': it is a folder"},
+#if !defined(_WIN32)
+        {{"presets", "--reg", Path("fifo.reg")}, kExitFailure, "cannot read '" + Path("fifo.reg") + "': it is not a regular file"},
+        {{"render", Path("fifo.reg"), out}, kExitFailure, "cannot open image '" + Path("fifo.reg") + "': it is not a regular file"},
+        {{"render", in, out, "--mask", Path("fifo.reg")}, kExitFailure, "cannot open mask '" + Path("fifo.reg") + "': it is not a regular file"},
+#endif
         {{"render", in, out, "--reg", script_}, kExitUsage,
          "--reg goes with --preset NAME (which of the script's presets) (see torquel --help)"},
         {{"presets", "--reg", Path("bad.reg")}, kExitFailure,
@@ -819,6 +852,38 @@ TEST_F(ScriptPresets, PresetsOfTheUserPresetsFileRenderByName) {
     EXPECT_EQ(Run({"render", in, Path("builtin.png"), "--preset", "Braided"}).code, 0)
         << "built-in presets never read the file";
     EXPECT_FALSE(fs::exists(Path("out.png")));
+}
+
+// `presets` and the completion offer what --preset finds in the user
+// presets file: a preset a built-in one hides is marked, not offered.
+TEST_F(ScriptPresets, TheUserPresetsFileIsListedAndCompleted) {
+    const std::string userFile = Path("config/torquel/presets.reg");
+    std::string error;
+    ASSERT_TRUE(SaveScriptPreset(userFile, "Mine", kBuiltinPresets[2].values, error)) << error;
+    ASSERT_TRUE(SaveScriptPreset(userFile, "braided", kBuiltinPresets[3].values, error)) << error;
+
+    const RunResult listed = Run({"presets"});
+    EXPECT_EQ(listed.code, 0);
+    const size_t user = listed.out.find("\nUser presets (" + userFile + "):\nName     Preview");
+    ASSERT_NE(user, std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("\nMine   ", user), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("\nbraided  (--preset takes the built-in preset of this name)\n", user),
+              std::string::npos) << listed.out;
+
+    std::vector<std::string> completed;
+    std::istringstream lines(Run({"--complete", "presets"}).out);
+    for (std::string line; std::getline(lines, line);) completed.push_back(line);
+    ASSERT_EQ(completed.size(), size_t(kBuiltinPresetCount + 1));
+    EXPECT_EQ(completed.back(), "Mine");
+
+    std::ofstream(userFile, std::ios::trunc) << "not a script\n";
+    const RunResult broken = Run({"presets"});
+    EXPECT_EQ(broken.code, kExitFailure);
+    EXPECT_NE(broken.out.find("Torsion Field"), std::string::npos) << "the built-in ones are listed first";
+    EXPECT_EQ(broken.err, "torquel: " + userFile + ": line 1: not a registry script (no REGEDIT4 or version 5.00 header)\n");
+    const RunResult quiet = Run({"--complete", "presets"});
+    EXPECT_EQ(std::count(quiet.out.begin(), quiet.out.end(), '\n'), kBuiltinPresetCount) << "the built-in ones alone";
+    EXPECT_EQ(quiet.err, "");
 }
 #endif
 
