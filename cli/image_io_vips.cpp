@@ -63,16 +63,18 @@ std::string OneLine(const char* message) {
 }
 
 // A write the system refused: libvips adds the system's reason on a line
-// of its own ("unix error: No space left on device"), which says more than
-// its first line ("write error").
+// of its own ("unix error: No space left on device", "system error: ..." in
+// later versions), which says more than its first line ("write error").
 std::string WriteFailure(const char* message) {
     const std::string text = message ? message : "";
-    const char kSystem[] = "unix error: ";
-    const size_t system = text.find(kSystem);
-    if (system == std::string::npos) return OneLine(message);
-    vips_error_clear();
-    const size_t start = system + sizeof kSystem - 1;
-    return text.substr(start, text.find('\n', start) - start);
+    for (const std::string& system : {std::string("\nunix error: "), std::string("\nsystem error: ")}) {
+        const size_t at = text.find(system);
+        if (at == std::string::npos) continue;
+        vips_error_clear();
+        const size_t start = at + system.size();
+        return text.substr(start, text.find('\n', start) - start);
+    }
+    return OneLine(message);
 }
 
 uint32_t BigEndian32(const uint8_t* p) {

@@ -488,6 +488,21 @@ TEST_F(TorquelCli, BatchOutputFormatAndOutputsThatWouldClash) {
         << noExtension.err;
 }
 
+// A folder that refuses new files: `made` (made read-only), else, for the
+// superuser, a system folder that takes none; "" when there is none.
+std::string UnwritableFolder(const std::string& made) {
+    fs::create_directories(made);
+    fs::permissions(made, fs::perms::owner_read | fs::perms::owner_exec);
+    for (const std::string& folder : {made, std::string("/sys"), std::string("/proc/self")}) {
+        const std::string probe = folder + "/probe";
+        std::FILE* file = std::fopen(probe.c_str(), "wb");
+        if (!file) return folder;
+        std::fclose(file);
+        std::remove(probe.c_str());
+    }
+    return std::string();
+}
+
 // Every output is checked against what the command reads and what it may
 // replace before anything renders: a refused job writes nothing.
 TEST_F(TorquelCli, NoOutputReplacesAFileItReadsOrOneThatIsReadOnly) {
@@ -498,17 +513,22 @@ TEST_F(TorquelCli, NoOutputReplacesAFileItReadsOrOneThatIsReadOnly) {
     WritePng(Path("mask.png"), MakeMask(12, 10));
     WritePng(Path("read-only.png"), MakePicture(5, 5, 3));
     fs::permissions(Path("read-only.png"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    // An output folder whose b.png is a link to the input a.png.
+    // An output folder whose b.png is another name of the input a.png.
     fs::create_directory(Path("linked"));
     WritePng(Path("b.png"), MakePicture(12, 10, 3));
+#if defined(_WIN32)
+    fs::create_hard_link(Path("a.png"), Path("linked/b.png"));
+#else
     fs::create_symlink(Path("a.png"), Path("linked/b.png"));
+#endif
     fs::create_directory(Path("m"));
     WritePng(Path("m/mask.png"), MakeMask(12, 10));
 
-    const struct {
+    struct Case {
         std::vector<std::string> args;
         std::string message;
-    } cases[] = {
+    };
+    const Case cases[] = {
         // x.jpg's output is the other input, x.png; x.png's is itself.
         {{"render", Path("same"), "-o", Path("same"), "--format", "png"},
          "'" + (dir_ / "same" / "x.jpg").string() + "': its output '" + (dir_ / "same" / "x.png").string() +
@@ -526,12 +546,15 @@ TEST_F(TorquelCli, NoOutputReplacesAFileItReadsOrOneThatIsReadOnly) {
         {{"render", Path("a.png"), Path("read-only.png")}, "the file is read-only; it is left as it is"},
         {{"render", Path("read-only.png"), "-o", dir_.string(), "--format", "png"},
          "its output would replace the input itself"},
-#if !defined(_WIN32)
-        // Not writable even for the superuser.
-        {{"render", Path("a.png"), "-o", "/sys"}, "cannot write into the output folder '/sys': "},
-        {{"render", Path("a.png"), "/sys/a.png"}, "cannot write '/sys/a.png': "},
-#endif
     };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    const std::string locked = UnwritableFolder(Path("locked"));
+    if (!locked.empty()) {
+        all.push_back({{"render", Path("a.png"), "-o", locked}, "cannot write into the output folder '" + locked + "': "});
+        all.push_back({{"render", Path("a.png"), locked + "/a.png"}, "cannot write '" + locked + "/a.png': "});
+    } else {
+        ADD_FAILURE() << "no folder that refuses new files to try";
+    }
     auto files = [this] {
         std::map<std::string, std::vector<char>> bytes;
         for (const auto& e : fs::recursive_directory_iterator(dir_)) {
@@ -540,7 +563,7 @@ TEST_F(TorquelCli, NoOutputReplacesAFileItReadsOrOneThatIsReadOnly) {
         return bytes;
     };
     const std::map<std::string, std::vector<char>> before = files();
-    for (const auto& c : cases) {
+    for (const Case& c : all) {
         std::string joined;
         for (const std::string& a : c.args) joined += a + " ";
         SCOPED_TRACE(joined);
@@ -556,7 +579,10 @@ TEST_F(TorquelCli, NoOutputReplacesAFileItReadsOrOneThatIsReadOnly) {
             }
         }
     }
+#if !defined(_WIN32)
     EXPECT_TRUE(fs::is_symlink(Path("linked/b.png")));
+#endif
+    fs::permissions(Path("locked"), fs::perms::owner_all);
 }
 
 #if defined(TORQUEL_PROGRAM)
