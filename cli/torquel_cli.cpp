@@ -337,7 +337,7 @@ int RunRender(const RenderCommand& command, std::ostream& err, bool showProgress
         }
         std::string problem = WhyNotReplaced(command.output);
         if (!problem.empty()) return Fail(err, "cannot write '" + command.output + "': " + problem + "; it is left as it is");
-        problem = FolderProblem(fs::path(command.output).parent_path().string());
+        problem = FolderProblem(fs::path(WrittenFile(command.output)).parent_path().string());
         if (!problem.empty()) return Fail(err, "cannot write '" + command.output + "': " + problem);
     }
 

@@ -331,7 +331,14 @@ TEST_F(TorquelCli, BadInputGivesOneLineErrorAndNoFile) {
     fs::create_directory(Path("folder.png"));
     // Within the decoders' own limits, beyond the CLI's.
     WritePngHeaderOnly(Path("huge.png"), 30000, 10300);
-    // 720 MB of pixels as RGB (grey is rendered as RGB), 960 MB with alpha.
+    // 720 MB of pixels as RGB (grey is rendered as RGB), 960 MB with alpha:
+    // too large, but the imaging component decodes as it opens a file, before
+    // its planes are known, and finds the pixels missing first.
+#if defined(_WIN32)
+    const char* const kRefusedWithAlpha = "cannot decode";
+#else
+    const char* const kRefusedWithAlpha = "is too large";
+#endif
     WritePngHeaderOnly(Path("rgb.png"), 16000, 15000, 2);
     WritePngHeaderOnly(Path("grey.png"), 16000, 15000, 0);
     WritePngHeaderOnly(Path("rgba.png"), 16000, 15000, 6);
@@ -386,8 +393,8 @@ TEST_F(TorquelCli, BadInputGivesOneLineErrorAndNoFile) {
          "is too large: a 30000 x 10300 picture needs more than 900 MB of pixels"},
         {{"render", Path("rgb.png"), out}, kExitFailure, "cannot decode"},
         {{"render", Path("grey.png"), out}, kExitFailure, "cannot decode"},
-        {{"render", Path("rgba.png"), out}, kExitFailure, "is too large"},
-        {{"render", Path("grey-alpha.png"), out}, kExitFailure, "is too large"},
+        {{"render", Path("rgba.png"), out}, kExitFailure, kRefusedWithAlpha},
+        {{"render", Path("grey-alpha.png"), out}, kExitFailure, kRefusedWithAlpha},
         {{"render", in, out, "--mask", Path("missing.png")}, kExitFailure, "cannot open mask"},
         {{"render", in, out, "--mask", Path("small-mask.png")}, kExitFailure,
          "the mask is 11 x 10 pixels but the image is 12 x 10"},
@@ -582,7 +589,9 @@ TEST_F(TorquelCli, NoOutputReplacesAFileItReadsOrOneThatIsReadOnly) {
 #if !defined(_WIN32)
     EXPECT_TRUE(fs::is_symlink(Path("linked/b.png")));
 #endif
+    // Removable again.
     fs::permissions(Path("locked"), fs::perms::owner_all);
+    fs::permissions(Path("read-only.png"), fs::perms::owner_all);
 }
 
 #if defined(TORQUEL_PROGRAM)
