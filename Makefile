@@ -4,6 +4,10 @@
 #   build/win32  x86 Windows (mingw-w64): modules and programs, checked statically
 
 JOBS ?= $(shell nproc)
+# Under `make -jN` the three builds share make's N job slots (their recipes
+# are marked + so CMake's make joins make's job server); otherwise each
+# build runs JOBS jobs.
+BUILD_JOBS = $(if $(findstring jobserver-auth,$(MAKEFLAGS)),,-j $(JOBS))
 BUILD ?= build
 NATIVE := $(BUILD)/linux
 WIN64 := $(BUILD)/win64
@@ -16,16 +20,18 @@ TRIXIE_NATIVE := $(TRIXIE)/linux
 # The native tree's GIMP 2.10 plug-in; the Debian 13 tree has no GIMP 2.10.
 NATIVE_CONFIG ?= -DTORQUEL_GIMP=ON
 
-.PHONY: all deps native win64 win32 setup64 test test-native test-windows test-x86 demo deb clean
+.PHONY: all deps native win64-module win64 win32 setup64 test test-native test-windows test-x86 demo deb clean
 .PHONY: trixie test-trixie
 
 # The x86-64 tree's setup program and the tests that run it: left out of
 # that tree's default build, since they need the x86 module.
 SETUP64_TARGETS := torquel-setup setup_win32_test setup_dialog_test
 
-# win64 before win32: the x86 setup program carries the x86-64 module; the
-# x86-64 setup program (a test build) carries the x86 module, so it comes
-# last (setup64).
+# The builds' order, as `make -jN` follows it: the Windows builds run the
+# native build's generators; the x86 setup program carries the x86-64
+# module, so win32 waits for that module (win64-module), not for the whole
+# x86-64 build; the x86-64 setup program (a test build) carries the x86
+# module and is built in the x86-64 tree, so it comes after both (setup64).
 all: native win64 win32 setup64
 
 deps:
@@ -50,16 +56,19 @@ $(WIN32)/CMakeCache.txt: | native
 	  '-DTORQUEL_PAYLOAD_X64=$(abspath $(WIN64))/plugin/host/Torquel(x64).8bf'
 
 native: $(NATIVE)/CMakeCache.txt
-	cmake --build $(NATIVE) -j $(JOBS)
+	+cmake --build $(NATIVE) $(BUILD_JOBS)
 
-win64: $(WIN64)/CMakeCache.txt native
-	cmake --build $(WIN64) -j $(JOBS)
+win64-module: $(WIN64)/CMakeCache.txt native
+	+cmake --build $(WIN64) --target Torquel $(BUILD_JOBS)
 
-win32: $(WIN32)/CMakeCache.txt native
-	cmake --build $(WIN32) -j $(JOBS)
+win64: win64-module
+	+cmake --build $(WIN64) $(BUILD_JOBS)
 
-setup64: win32
-	cmake --build $(WIN64) --target $(SETUP64_TARGETS) -j $(JOBS)
+win32: $(WIN32)/CMakeCache.txt native win64-module
+	+cmake --build $(WIN32) $(BUILD_JOBS)
+
+setup64: win32 win64
+	+cmake --build $(WIN64) --target $(SETUP64_TARGETS) $(BUILD_JOBS)
 
 test: deps
 	$(MAKE) all
@@ -85,7 +94,7 @@ test-trixie: trixie
 # program prints its GoogleTest summary. The x86-64 setup program is rebuilt
 # first: its payload takes the x86 module, which the win32 build made after it.
 test-windows:
-	cmake --build $(WIN64) --target $(SETUP64_TARGETS) -j $(JOBS)
+	+cmake --build $(WIN64) --target $(SETUP64_TARGETS) $(BUILD_JOBS)
 	lanes/with-display lanes/run-windows-tests $(WIN64)
 
 # The x86 build's programs executed: torquel.exe, Torquel.8bf through the x86
@@ -94,7 +103,7 @@ test-windows:
 # ../shared/x86-lane into $(BUILD)/x86-lane).
 test-x86: deps
 	$(MAKE) all
-	cmake --build $(WIN64) --target torquel-setup setup_dialog_test -j $(JOBS)
+	+cmake --build $(WIN64) --target torquel-setup setup_dialog_test $(BUILD_JOBS)
 	lanes/test-x86 $(BUILD)
 
 demo: deps
@@ -106,7 +115,7 @@ demo: deps
 BENCH_SIZES ?= 2mp,dialog
 .PHONY: bench
 bench: $(NATIVE)/CMakeCache.txt
-	cmake --build $(NATIVE) --target torquel_bench -j $(JOBS)
+	+cmake --build $(NATIVE) --target torquel_bench $(BUILD_JOBS)
 	$(NATIVE)/bench/torquel_bench --sizes=$(BENCH_SIZES)
 	$(NATIVE)/bench/torquel_bench --drag
 	$(NATIVE)/bench/torquel_bench --detail
@@ -116,32 +125,35 @@ bench: $(NATIVE)/CMakeCache.txt
 # alone, with peak memory.
 .PHONY: bench-cli
 bench-cli: $(NATIVE)/CMakeCache.txt
-	cmake --build $(NATIVE) --target torquel_bench -j $(JOBS)
+	+cmake --build $(NATIVE) --target torquel_bench $(BUILD_JOBS)
 	$(NATIVE)/bench/torquel_bench --cli
 
 # The reference engine and every path of the fast engine side by side.
 .PHONY: bench-compare
 bench-compare: $(NATIVE)/CMakeCache.txt
-	cmake --build $(NATIVE) --target torquel_bench -j $(JOBS)
+	+cmake --build $(NATIVE) --target torquel_bench $(BUILD_JOBS)
 	$(NATIVE)/bench/torquel_bench --compare
 
 # A picture beyond 2 GB through the filter's selectors with the fast engine,
 # checked on sample windows against the reference engine. Needs about
 # 19 bytes of work buffers per pixel besides the picture and its output:
 # some 18 GB for the default 30000 x 24000 x 3. SOAK_SIZE=WIDTHxHEIGHT,
-# SOAK_PLANES=3|4.
+# SOAK_PLANES=3|4, SOAK_DEPTH=8|16 (16: a host's 16-bit document, whose
+# picture and output take twice the bytes and whose 8-bit copy adds one a
+# sample: some 25 GB for the default size).
 SOAK_SIZE ?= 30000x24000
 SOAK_PLANES ?= 3
+SOAK_DEPTH ?= 8
 .PHONY: soak
 soak: $(NATIVE)/CMakeCache.txt
-	cmake --build $(NATIVE) --target torquel_soak -j $(JOBS)
-	$(NATIVE)/bench/torquel_soak $(SOAK_SIZE) --planes=$(SOAK_PLANES)
+	+cmake --build $(NATIVE) --target torquel_soak $(BUILD_JOBS)
+	$(NATIVE)/bench/torquel_soak $(SOAK_SIZE) --planes=$(SOAK_PLANES) --depth=$(SOAK_DEPTH)
 
 # PNG previews of every skin picture, enlarged copies of the small ones and
 # the overview sheet (docs/skin.png is a copy of sheet.png).
 .PHONY: skin-preview
 skin-preview: $(NATIVE)/CMakeCache.txt
-	cmake --build $(NATIVE) --target skin-preview -j $(JOBS)
+	+cmake --build $(NATIVE) --target skin-preview $(BUILD_JOBS)
 	@echo "skin previews in $(NATIVE)/skin-preview"
 
 # The toolkit's gallery: the main dialog's layout on the skin, driven with
@@ -149,8 +161,8 @@ skin-preview: $(NATIVE)/CMakeCache.txt
 # a copy of one of them).
 .PHONY: gallery
 gallery: deps $(WIN64)/CMakeCache.txt
-	cmake --build $(NATIVE) --target torquel-skin -j $(JOBS)
-	cmake --build $(WIN64) --target torquel-gallery -j $(JOBS)
+	+cmake --build $(NATIVE) --target torquel-skin $(BUILD_JOBS)
+	+cmake --build $(WIN64) --target torquel-gallery $(BUILD_JOBS)
 	mkdir -p out/gallery
 	lanes/with-display lanes/wine-run $(WIN64)/testhost/gallery/torquel-gallery.exe \
 	  Z:$(abspath samples/chelsea.png) Z:$(abspath out/gallery)
@@ -159,7 +171,7 @@ gallery: deps $(WIN64)/CMakeCache.txt
 # ($GIMP2_DIRECTORY, else ~/.config/GIMP/2.10): plug-ins/plug-in-torquel/.
 .PHONY: install-gimp
 install-gimp: $(NATIVE)/CMakeCache.txt
-	cmake --build $(NATIVE) --target plug-in-torquel -j $(JOBS)
+	+cmake --build $(NATIVE) --target plug-in-torquel $(BUILD_JOBS)
 	tools/install-gimp-plugin $(NATIVE)/plugin-gimp/plug-in-torquel
 
 # The command-line renderer and its manual page:
@@ -209,11 +221,11 @@ check: deps
 	$(MAKE) check-tsan
 
 check-asan: $(CHECK)/CMakeCache.txt
-	cmake --build $(CHECK) -j $(JOBS)
+	+cmake --build $(CHECK) $(BUILD_JOBS)
 	cd $(CHECK) && ctest --output-on-failure -j $(JOBS) -E 'ModuleCheck|ModulePair|Package|GimpPlugin'
 
 check-tsan: $(TSAN)/CMakeCache.txt
-	cmake --build $(TSAN) --target fast_engine_test -j $(JOBS)
+	+cmake --build $(TSAN) --target fast_engine_test $(BUILD_JOBS)
 	$(TSAN)/engine/fast/fast_engine_test
 
 # Every fuzz target for FUZZ_SECONDS each, from its seed corpus in
@@ -229,7 +241,7 @@ $(FUZZ)/CMakeCache.txt:
 	  -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
 
 fuzz-build: $(FUZZ)/CMakeCache.txt
-	cmake --build $(FUZZ) --target fuzz-targets -j $(JOBS)
+	+cmake --build $(FUZZ) --target fuzz-targets $(BUILD_JOBS)
 
 fuzz:
 	@tools/install-deps fuzz
