@@ -181,13 +181,13 @@ PREFIX ?= /usr/local
 install: native
 	DESTDIR=$(DESTDIR) cmake --install $(NATIVE) --prefix $(PREFIX)
 
-# The Debian package of torquel (with the GIMP plug-in when the build has
-# it), checked by lintian: $(NATIVE)/package/torquel_VERSION_ARCH.deb.
+# The Debian packages of torquel and (when the build has it) the GIMP
+# plug-in, checked by lintian: $(NATIVE)/package/torquel{,-gimp}_VERSION_ARCH.deb.
 #   apt install ./build/linux/package/torquel_*.deb
 deb: deps native
-	rm -f $(NATIVE)/package/torquel_*.deb
+	rm -f $(NATIVE)/package/torquel_*.deb $(NATIVE)/package/torquel-gimp_*.deb
 	cd $(NATIVE) && cpack -G DEB
-	lintian --fail-on error $(NATIVE)/package/torquel_*.deb
+	lintian --fail-on error $(NATIVE)/package/torquel_*.deb $(wildcard $(NATIVE)/package/torquel-gimp_*.deb)
 
 # The native tree under AddressSanitizer and UndefinedBehaviorSanitizer,
 # every native test; then the thread pool and the fast engine's test under

@@ -102,7 +102,10 @@ bool CanWriteExtension(const std::string& extension);
 // The lower-cased extension of `path` with its dot, or "" when it has none.
 std::string PathExtension(const std::string& path);
 
-// `channels` counts bytes a pixel: twice the channels of a 16-bit picture.
+// The limits above: the sides alone, and the sides with the pixel bytes of
+// `channels` (bytes a pixel: twice the channels of a 16-bit picture); false
+// with a reason that follows the picture's name.
+bool CheckPictureSides(int width, int height, std::string& error);
 bool CheckPictureSize(int width, int height, int channels, std::string& error);
 
 // Encodes the image in the format of the extension of `path` into a new file

@@ -245,15 +245,16 @@ bool TurnUpright(Image& image, int orientation) {
     return true;
 }
 
-// The limits on a header's size, counted for four channels as the largest
-// picture the size can hold.
+// The limits on a header's size before its planes are known, counted for
+// three channels, the least a picture is rendered with: the count of its
+// real planes follows before anything is allocated.
 bool CheckHeaderSize(uint32_t width, uint32_t height, std::string& error) {
     if (width > uint32_t(kMaxImageSide) || height > uint32_t(kMaxImageSide)) {
         error = "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels; sides of at most " +
                 std::to_string(kMaxImageSide) + " are supported";
         return false;
     }
-    return CheckPictureSize(int(width), int(height), 4, error);
+    return CheckPictureSize(int(width), int(height), 3, error);
 }
 
 enum class Planes { Picture, Mask };
@@ -293,9 +294,10 @@ bool Decode(const std::string& path, const char* what, Planes planes, bool keepD
     WICPixelFormatGUID format;
     if (FAILED(hr) || FAILED(hr = decoder->GetFrame(0, frame.out())) || FAILED(hr = frame->GetSize(&width, &height)) ||
         FAILED(hr = frame->GetPixelFormat(&format))) {
-        // A file of a known format that no decoder accepts is damaged.
-        error = "cannot decode '" + path + "': " +
-                Reason(hr == WINCODEC_ERR_COMPONENTNOTFOUND ? WINCODEC_ERR_BADIMAGE : hr);
+        // A file of a known format that no decoder accepts is damaged (a
+        // PNG cut short is refused as of no known format).
+        const bool unknown = hr == WINCODEC_ERR_COMPONENTNOTFOUND || hr == WINCODEC_ERR_UNKNOWNIMAGEFORMAT;
+        error = "cannot decode '" + path + "': " + Reason(unknown ? WINCODEC_ERR_BADIMAGE : hr);
         return false;
     }
     if (!CheckHeaderSize(width, height, error)) {
