@@ -196,18 +196,19 @@ PREFIX ?= /usr/local
 install: native
 	DESTDIR=$(DESTDIR) cmake --install $(NATIVE) --prefix $(PREFIX)
 
-# The Debian packages of torquel, each checked by lintian: for Debian 12
-# with the GIMP 2.10 plug-in, $(NATIVE)/package/torquel_VERSION_ARCH.deb;
-# for Debian 13, built in its root, with the GEGL operation for GIMP 3,
-# $(TRIXIE_NATIVE)/package/torquel_VERSION_ARCH.deb.
-#   apt install ./build/linux/package/torquel_*.deb         (Debian 12)
-#   apt install ./build/trixie/linux/package/torquel_*.deb  (Debian 13)
+# The Debian packages of torquel and the GIMP shell, each checked by
+# lintian: for Debian 12, torquel and (with the GIMP 2.10 plug-in)
+# torquel-gimp in $(NATIVE)/package; for Debian 13, built in its root,
+# torquel and (with the GEGL operation for GIMP 3) torquel-gimp in
+# $(TRIXIE_NATIVE)/package.
+#   apt install ./build/linux/package/torquel*.deb          (Debian 12)
+#   apt install ./build/trixie/linux/package/torquel*.deb   (Debian 13)
 deb: deps native trixie
-	rm -f $(NATIVE)/package/torquel_*.deb
+	rm -f $(NATIVE)/package/torquel_*.deb $(NATIVE)/package/torquel-gimp_*.deb
 	cd $(NATIVE) && cpack -G DEB
-	lintian --fail-on error $(NATIVE)/package/torquel_*.deb
-	lanes/in-trixie $(TRIXIE_ROOT) sh -c 'rm -f $(TRIXIE_NATIVE)/package/torquel_*.deb && \
-	  cd $(TRIXIE_NATIVE) && cpack -G DEB && lintian --fail-on error package/torquel_*.deb'
+	lintian --fail-on error $(NATIVE)/package/torquel_*.deb $(wildcard $(NATIVE)/package/torquel-gimp_*.deb)
+	lanes/in-trixie $(TRIXIE_ROOT) sh -c 'rm -f $(TRIXIE_NATIVE)/package/torquel*.deb && \
+	  cd $(TRIXIE_NATIVE) && cpack -G DEB && lintian --fail-on error package/torquel*.deb'
 
 # The native tree under AddressSanitizer and UndefinedBehaviorSanitizer,
 # every native test; then the thread pool and the fast engine's test under
