@@ -134,6 +134,37 @@ TEST(JScale, ButtonTakesItsUnitSizeAndIsClickedOnItsPixels) {
     EXPECT_EQ(apply->right, 100 + 37 + 1);
 }
 
+// A window moved to a screen of another scale: the host makes the fonts,
+// the back buffer, the background and the elements' pictures again for it.
+TEST(JScale, HostMakesItsSurfaceAgainForANewScale) {
+    TestSurface surface;
+    auto* slider = new JSlider(&surface.context, 121, {20, 40, 120, 40}, 4, 0x806d8007, "Radius",
+                               0x800a8014, "Radius", 2000);
+    JBitmap* plain = surface.context.background;
+    auto* texture = new JBitmap;
+    texture->Load(Module(), nullptr, 117);
+    surface.context.background = texture;
+    SIZE before = {};
+    ASSERT_TRUE(ElementTextExtent(surface.context.backBufferDC, "Radius", 6, &before));
+
+    surface.host->ChangeDpi(surface.window, 192);
+    EXPECT_EQ(surface.context.dpi, 192);
+    EXPECT_EQ(texture->width, 600);
+    EXPECT_EQ(texture->dpi, 192);
+    EXPECT_EQ(slider->thumb->width, 22);
+    EXPECT_EQ(slider->GetRange(), 100) << "the layout stays in units";
+    SIZE after = {};
+    ASSERT_TRUE(ElementTextExtent(surface.context.backBufferDC, "Radius", 6, &after));
+    EXPECT_NEAR(after.cy, 2 * before.cy, 2) << before.cy << " " << after.cy;
+
+    surface.host->ChangeDpi(surface.window, 96);
+    EXPECT_EQ(texture->width, 300);
+    EXPECT_EQ(slider->thumb->width, 11);
+    texture->Release();
+    delete texture;
+    surface.context.background = plain;
+}
+
 #endif
 
 }  // namespace
