@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -105,6 +106,31 @@ HWND CreateHostWindow() {
 }
 
 bool cancelDialogs = false;
+
+// A filter's result as a host tells its user.
+const char* ResultMeaning(int result) {
+    switch (result) {
+        case userCanceledErr: return "the filter was cancelled";
+        case memFullErr: return "the filter failed: not enough memory, or its dialog could not open";
+        case filterImageRefusedErr: return "the filter refused the image";
+        default: return "the filter failed";
+    }
+}
+
+// The filter's debug output, which OutputDebugString raises as an exception
+// for a debugger, printed as it comes (why a dialog ended, say), then left
+// to the system's own handling.
+LONG CALLBACK PrintDebugOutput(EXCEPTION_POINTERS* exception) {
+    constexpr DWORD kDebugOutput = 0x40010006;  // DBG_PRINTEXCEPTION_C
+    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    if (record.ExceptionCode == kDebugOutput && record.NumberParameters >= 2 && record.ExceptionInformation[1]) {
+        const char* text = reinterpret_cast<const char*>(record.ExceptionInformation[1]);
+        const size_t length = strnlen(text, size_t(record.ExceptionInformation[0]));
+        std::printf("debug output: %.*s%s", int(length), text, length && text[length - 1] == '\n' ? "" : "\n");
+        std::fflush(stdout);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
 
 // Message boxes are dialogs whose text sits in a static control with id
 // 0xFFFF. Each one the filter shows is logged and answered with OK, so that
@@ -263,11 +289,13 @@ int Run(int argc, char** argv) {
     }
 
     cancelDialogs = options.cancelDialogs;
+    AddVectoredExceptionHandler(1, PrintDebugOutput);
     if (options.uiScript.empty())
         CreateThread(nullptr, 0, MessageBoxWatcher, nullptr, 0, nullptr);
     else
         StartUiScript(script);
     HWND window = options.platformData ? CreateHostWindow() : nullptr;
+    if (window && options.closedWindow) DestroyWindow(window);  // its handle stays the filter's
     RunsJob job;
     job.entry = entry;
     job.options = &options;
@@ -289,11 +317,12 @@ int Run(int argc, char** argv) {
     const bool scriptDone = options.uiScript.empty() || FinishUiScript(scriptError);
     if (!options.uiScript.empty() && scriptDone) std::printf("ui script: ran to its end\n");
     std::fflush(stdout);
-    if (window) DestroyWindow(window);
+    if (window && !options.closedWindow) DestroyWindow(window);
     const bool handlesClean = CheckHandles();
 
     const SessionOutcome& outcome = job.outcome;
     std::printf("result: %d\n", outcome.result);
+    if (outcome.result != 0) std::printf("torquel-host: %s\n", ResultMeaning(outcome.result));
     if (outcome.recordDamaged) return kRecordDamaged;
     if (outcome.protocolError || !handlesClean || job.leaked) return kRulesBroken;
     if (!scriptDone) {
