@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -97,12 +98,23 @@ struct MainDialogState {
 };
 MainDialogState Dialog;
 
-// Why the dialog ended, in the debug output a host or debugger may show:
-// the one trace of a dialog that ends without the user.
+// Why the dialog ended: the one trace of a dialog that ends without the
+// user. It goes to a debugger when one listens, else to the process's
+// standard error when it has one (a test host; an editor has none). Not
+// the debug output alone: without a debugger that raises an exception,
+// whose unwinding the x86 lane's emulation does not survive.
 void LogDialogEnd(const char* why) {
     char line[160];
-    std::snprintf(line, sizeof line, "Torquel: the dialog ended: %s\n", why);
-    OutputDebugStringA(line);
+    const int length = std::snprintf(line, sizeof line, "Torquel: the dialog ended: %s\n", why);
+    if (length <= 0) return;
+    if (IsDebuggerPresent()) {
+        OutputDebugStringA(line);
+        return;
+    }
+    const HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
+    if (standardError == nullptr || standardError == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(standardError, line, DWORD(std::min<size_t>(size_t(length), sizeof line - 1)), &written, nullptr);
 }
 
 void AssembleCaption(char* caption, size_t size) {

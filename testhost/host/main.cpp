@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -115,21 +114,6 @@ const char* ResultMeaning(int result) {
         case filterImageRefusedErr: return "the filter refused the image";
         default: return "the filter failed";
     }
-}
-
-// The filter's debug output, which OutputDebugString raises as an exception
-// for a debugger, printed as it comes (why a dialog ended, say), then left
-// to the system's own handling.
-LONG CALLBACK PrintDebugOutput(EXCEPTION_POINTERS* exception) {
-    constexpr DWORD kDebugOutput = 0x40010006;  // DBG_PRINTEXCEPTION_C
-    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
-    if (record.ExceptionCode == kDebugOutput && record.NumberParameters >= 2 && record.ExceptionInformation[1]) {
-        const char* text = reinterpret_cast<const char*>(record.ExceptionInformation[1]);
-        const size_t length = strnlen(text, size_t(record.ExceptionInformation[0]));
-        std::printf("debug output: %.*s%s", int(length), text, length && text[length - 1] == '\n' ? "" : "\n");
-        std::fflush(stdout);
-    }
-    return EXCEPTION_CONTINUE_SEARCH;
 }
 
 // Message boxes are dialogs whose text sits in a static control with id
@@ -289,7 +273,6 @@ int Run(int argc, char** argv) {
     }
 
     cancelDialogs = options.cancelDialogs;
-    AddVectoredExceptionHandler(1, PrintDebugOutput);
     if (options.uiScript.empty())
         CreateThread(nullptr, 0, MessageBoxWatcher, nullptr, 0, nullptr);
     else
@@ -322,7 +305,7 @@ int Run(int argc, char** argv) {
 
     const SessionOutcome& outcome = job.outcome;
     std::printf("result: %d\n", outcome.result);
-    if (outcome.result != 0) std::printf("torquel-host: %s\n", ResultMeaning(outcome.result));
+    if (outcome.result != 0) std::printf("outcome: %s\n", ResultMeaning(outcome.result));
     if (outcome.recordDamaged) return kRecordDamaged;
     if (outcome.protocolError || !handlesClean || job.leaked) return kRulesBroken;
     if (!scriptDone) {
