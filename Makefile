@@ -138,13 +138,16 @@ bench-compare: $(NATIVE)/CMakeCache.txt
 # checked on sample windows against the reference engine. Needs about
 # 19 bytes of work buffers per pixel besides the picture and its output:
 # some 18 GB for the default 30000 x 24000 x 3. SOAK_SIZE=WIDTHxHEIGHT,
-# SOAK_PLANES=3|4.
+# SOAK_PLANES=3|4, SOAK_DEPTH=8|16 (16: a host's 16-bit document, whose
+# picture and output take twice the bytes and whose 8-bit copy adds one a
+# sample: some 25 GB for the default size).
 SOAK_SIZE ?= 30000x24000
 SOAK_PLANES ?= 3
+SOAK_DEPTH ?= 8
 .PHONY: soak
 soak: $(NATIVE)/CMakeCache.txt
 	+cmake --build $(NATIVE) --target torquel_soak $(BUILD_JOBS)
-	$(NATIVE)/bench/torquel_soak $(SOAK_SIZE) --planes=$(SOAK_PLANES)
+	$(NATIVE)/bench/torquel_soak $(SOAK_SIZE) --planes=$(SOAK_PLANES) --depth=$(SOAK_DEPTH)
 
 # PNG previews of every skin picture, enlarged copies of the small ones and
 # the overview sheet (docs/skin.png is a copy of sheet.png).
@@ -178,13 +181,13 @@ PREFIX ?= /usr/local
 install: native
 	DESTDIR=$(DESTDIR) cmake --install $(NATIVE) --prefix $(PREFIX)
 
-# The Debian package of torquel (with the GIMP plug-in when the build has
-# it), checked by lintian: $(NATIVE)/package/torquel_VERSION_ARCH.deb.
+# The Debian packages of torquel and (when the build has it) the GIMP
+# plug-in, checked by lintian: $(NATIVE)/package/torquel{,-gimp}_VERSION_ARCH.deb.
 #   apt install ./build/linux/package/torquel_*.deb
 deb: deps native
-	rm -f $(NATIVE)/package/torquel_*.deb
+	rm -f $(NATIVE)/package/torquel_*.deb $(NATIVE)/package/torquel-gimp_*.deb
 	cd $(NATIVE) && cpack -G DEB
-	lintian --fail-on error $(NATIVE)/package/torquel_*.deb
+	lintian --fail-on error $(NATIVE)/package/torquel_*.deb $(wildcard $(NATIVE)/package/torquel-gimp_*.deb)
 
 # The native tree under AddressSanitizer and UndefinedBehaviorSanitizer,
 # every native test; then the thread pool and the fast engine's test under
