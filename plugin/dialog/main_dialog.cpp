@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -10,6 +11,8 @@
 #include "engine/render_driver.h"
 #include "host_interface/plugin_interface.h"
 #include "plugin/dialog/dialog_commands.h"
+#include "plugin/dialog/dialog_probes.h"
+#include "plugin/dialog/parameter_controls.h"
 #include "plugin/dialog/preset_list.h"
 #include "plugin/dialog/preview_render.h"
 #include "plugin/dialog/store_document.h"
@@ -33,8 +36,6 @@
 
 namespace {
 
-// Controls of the template.
-constexpr int kPresetListId = 1033;
 // Element ids the dialog acts on.
 constexpr WPARAM kApplyId = 1;
 constexpr WPARAM kCancelId = 2;
@@ -44,9 +45,7 @@ constexpr WPARAM kRandomId = 196;
 constexpr WPARAM kResetId = 212;
 constexpr WPARAM kHelpId = 215;
 constexpr WPARAM kHomePageId = 1029;
-constexpr WPARAM kSliderId = 2000;
 constexpr WPARAM kPreviewPaneId = 2001;
-constexpr WPARAM kToggleId = 2300;
 constexpr UINT_PTR kStripTimerId = 1000;
 
 constexpr int kClientWidth = 905;
@@ -57,14 +56,7 @@ constexpr int kSmallestScreenHeight = 740;
 // Skin pictures.
 constexpr int kBackground = 117;
 constexpr int kLinkCursor = 120;
-constexpr int kThumb = 121;
-constexpr int kCheckStrip = 128;
 constexpr int kProgressCell = 130;
-constexpr int kModeStrip = 250;
-
-constexpr uint32_t kValueOffset = 0x806d8007;
-constexpr uint32_t kSliderCaptionOffset = 0x800a8014;
-constexpr uint32_t kToggleCaptionOffset = 0x80158000;
 
 constexpr char kHomePage[] = TORQUEL_HOME_PAGE;
 constexpr char kHomePageAddress[] = "http://" TORQUEL_HOME_PAGE;
@@ -91,19 +83,37 @@ struct MainDialogState {
     JElement* parameterControls[kParameterCount] = {};
     JProgressStrip* strip = nullptr;
     PresetListState presets;
+    // Set once the dialog's window exists (WM_INITDIALOG).
+    bool opened = false;
+    // What asked for the OK or Cancel command on its way, for the log.
+    const char* endRequest = nullptr;
 };
 MainDialogState Dialog;
+
+// Why the dialog ended: the one trace of a dialog that ends without the
+// user. It goes to a debugger when one listens, else to the process's
+// standard error when it has one (a test host; an editor has none). Not
+// the debug output alone: without a debugger that raises an exception,
+// whose unwinding the x86 lane's emulation does not survive.
+void LogDialogEnd(const char* why) {
+    char line[160];
+    const int length = std::snprintf(line, sizeof line, "Torquel: the dialog ended: %s\n", why);
+    if (length <= 0) return;
+    if (IsDebuggerPresent()) {
+        OutputDebugStringA(line);
+        return;
+    }
+    const HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
+    if (standardError == nullptr || standardError == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(standardError, line, DWORD(std::min<size_t>(size_t(length), sizeof line - 1)), &written, nullptr);
+}
 
 void AssembleCaption(char* caption, size_t size) {
     char title[sizeof kScrambledTitle + 1] = {};
     for (size_t i = 0; i < sizeof kScrambledTitle; ++i)
         title[i] = char(kScrambledTitle[i] ^ uint8_t(0x5A + i));
     std::snprintf(caption, size, "%s%s%s", title, kVersion, kBuildMark);
-}
-
-JSlider* AddSlider(int groove, int32_t style, const char* caption, const char* hint) {
-    return new JSlider(&MainContext, kThumb, {695, groove, 795, groove}, style, kValueOffset, caption,
-                       kSliderCaptionOffset, hint, kSliderId);
 }
 
 JButton* AddButton(int x, int y, int picture, const char* hint, uint64_t id) {
@@ -115,19 +125,7 @@ JButton* AddButton(int x, int y, int picture, const char* hint, uint64_t id) {
 // The twenty elements in registration order: entries 0..9 are the
 // parameters by index.
 void BuildElements(MainDialogState& d) {
-    JElement** p = d.parameterControls;
-    p[Preview] = new JSelector(&MainContext, {808, 560, 10, 10}, kCheckStrip, kToggleCaptionOffset,
-                               "Preview", 0, -3, "Preview", kToggleId, 0, nullptr);
-    p[Sharpness] = AddSlider(117, 4, "Sharpness", "Sharpness");
-    p[LineWidth] = AddSlider(147, 4, "Line Width", "Line Width");
-    p[Turbulence] = AddSlider(207, 5, "Turbulence", "Turbulence");
-    p[Angle] = AddSlider(237, 5, "Angle", "Angle");
-    p[Radius] = AddSlider(267, 4, "Radius", "Radius of the Effect");
-    p[Brightness] = AddSlider(327, 5, "Brightness", "Brightness Correction");
-    p[Saturation] = AddSlider(357, 5, "Saturation", "Saturation");
-    p[Mode] = new JSelector(&MainContext, {659, 225, 759, 225}, kModeStrip, kToggleCaptionOffset, "",
-                            0, -3, "Mode", kToggleId, 0, nullptr);
-    p[Mix] = AddSlider(387, 4, "Mix", "Mix");
+    AddParameterControls(MainContext, d.parameterControls);
     AddButton(753, 554, 248, "Reset All Settings", kResetId);
     AddButton(624, 557, 200, "Undo Last Operation", kUndoId);
     AddButton(652, 557, 201, "Redo Last Operation", kRedoId);
@@ -255,8 +253,14 @@ void ReadParameters(MainDialogState& d, int32_t values[kParameterCount]) {
 
 INT_PTR ElementCommand(MainDialogState& d, HWND window, WPARAM id) {
     switch (id) {
-        case kApplyId: SendMessageA(window, WM_COMMAND, IDOK, 0); return TRUE;
-        case kCancelId: SendMessageA(window, WM_COMMAND, IDCANCEL, 0); return TRUE;
+        case kApplyId:
+            d.endRequest = "Apply (its button)";
+            SendMessageA(window, WM_COMMAND, IDOK, 0);
+            return TRUE;
+        case kCancelId:
+            d.endRequest = "Cancel (its button)";
+            SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+            return TRUE;
         case kUndoId: UndoStep(*d.run); return TRUE;
         case kRedoId: RedoStep(*d.run); return TRUE;
         case kHelpId: OpenHelp(window); return TRUE;
@@ -316,10 +320,16 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
     switch (message) {
         case WM_INITDIALOG:
+            d.opened = true;
             if (!host || !Initialise(d, window, *host)) {
+                LogDialogEnd("its elements could not be made (out of memory)");
                 RunResult = memFullErr;
                 EndMainDialog(d, window);
             }
+            return FALSE;
+        case WM_CLOSE:
+            // The system turns it into Cancel.
+            d.endRequest = "Cancel (a request to close the window)";
             return FALSE;
         case WM_PAINT:
             if (!host) return FALSE;
@@ -338,10 +348,12 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
                 case IDOK:
+                    LogDialogEnd(d.endRequest ? d.endRequest : "Apply (the Enter key or an OK command)");
                     RunResult = noErr;
                     EndMainDialog(d, window);
                     return TRUE;
                 case IDCANCEL:
+                    LogDialogEnd(d.endRequest ? d.endRequest : "Cancel (the Escape key or a Cancel command)");
                     RunResult = userCanceledErr;
                     EndMainDialog(d, window);
                     return TRUE;
@@ -393,9 +405,17 @@ void RunMainDialog(SettingsStore& store, FilterRun& run) {
         JDpiAwarenessScope perMonitor;
         outcome = DialogBoxParamA(instance, "MAIN", owner, MainDialogProc, 0);
     }
-    if (outcome != 0) {
+    // The dialog ends with 0; the system gives -1 when it cannot create it,
+    // and 0 for an owner window that no longer exists. Either is an error,
+    // never the user's Cancel (nor, for the 0, an Apply).
+    if (outcome != 0 || !Dialog.opened) {
+        const DWORD error = GetLastError();
+        char why[96];
+        std::snprintf(why, sizeof why, "it could not be created (result %ld, system error %lu)", long(outcome),
+                      static_cast<unsigned long>(error));
+        LogDialogEnd(why);
         MessageBoxA(owner, "E", nullptr, MB_OK);
-        RunResult = userCanceledErr;
+        RunResult = memFullErr;
     }
     // A dialog that could not be created never freed its strip.
     if (Dialog.strip) {

@@ -6,15 +6,8 @@
 
 // Runs the dialog "MAIN" modally over the host's window for this run and
 // leaves the outcome in RunResult: 0 after Apply, userCanceledErr after
-// Cancel or when the dialog cannot be created (the user is then told with a
-// message box). The dialog's host exists, and is the current one, only while
-// this call runs.
+// Cancel, memFullErr when the dialog cannot be created (the user is then
+// told with a message box) or set up. Why it ended goes to the debug
+// output. The dialog's host exists, and is the current one, only while this
+// call runs.
 void RunMainDialog(SettingsStore& store, FilterRun& run);
-
-// Sent to the dialog by a test driver: the value of the parameter control
-// with index wParam as the dialog shows it (the dialog's result), -1 for an
-// index that names none.
-constexpr char kParameterValueMessageName[] = "Torquel.ParameterValue";
-// Sent to the dialog by a test driver: the character at position wParam of
-// the text the hint line shows (the dialog's result), 0 past its end.
-constexpr char kShownHintMessageName[] = "Torquel.ShownHint";
