@@ -1,6 +1,8 @@
 #include "cli/render_image.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "engine/picture_render.h"
 #include "host_interface/plugin_interface.h"
@@ -35,10 +37,12 @@ int16_t RenderPicture(const Image& picture, const Image* mask,
     const PictureProgress forward = [&progress](int32_t done, int32_t total) {
         if (progress) progress(done, total);
     };
-    const int16_t status = RenderPicturePixels(pixels, values, PictureRenderPath::Final, forward);
-    // A batch holds the next picture's pixels meanwhile; the buffers are made
-    // again for each render.
-    ReleasePictureRenderBuffers();
+    // A context of its own for each render (large: on the heap); a batch
+    // holds the next picture's pixels meanwhile, so the buffers go with it.
+    std::unique_ptr<PictureRenderContext> context(new (std::nothrow) PictureRenderContext);
+    const int16_t status =
+        context ? RenderPicturePixels(*context, pixels, values, PictureRenderPath::Final, forward) : memFullErr;
+    context.reset();
     if (status != noErr) {
         result.pixels.reset();
         error = status == memFullErr ? "not enough memory for the render's work buffers"

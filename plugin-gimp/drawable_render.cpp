@@ -2,6 +2,9 @@
 
 #include <gegl.h>
 
+#include <memory>
+#include <new>
+
 #include "engine/picture_render.h"
 #include "host_interface/plugin_interface.h"
 
@@ -128,8 +131,10 @@ bool RenderDrawable(gint32 image, gint32 drawable, const int32_t values[kParamet
     const PictureProgress progress = [](int32_t done, int32_t total) {
         if (total > 0) gimp_progress_update(double(done) / double(total));
     };
-    const int16_t status = RenderPicturePixels(picture, values, PictureRenderPath::Final, progress);
-    ReleasePictureRenderBuffers();
+    std::unique_ptr<PictureRenderContext> engine(new (std::nothrow) PictureRenderContext);
+    const int16_t status =
+        engine ? RenderPicturePixels(*engine, picture, values, PictureRenderPath::Final, progress) : memFullErr;
+    engine.reset();
     if (status != noErr) {
         gimp_progress_end();
         error = status == memFullErr ? "not enough memory for Torquel's render"

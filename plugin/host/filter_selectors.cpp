@@ -39,11 +39,11 @@ void DoStart(FilterRecord& record) {
     record.inHiPlane = record.outHiPlane = int16_t(ProcessedPlanes - 1);
 
     const int64_t pixels = int64_t(record.imageSize.v) * int64_t(record.imageSize.h);
-    if (!AllocateWorkBuffers(pixels)) RunResult = memFullErr;
+    if (!AllocateWorkBuffers(ModuleEngine.buffers, pixels)) RunResult = memFullErr;
 }
 
 void DoContinue(FilterRecord& record, const FilterServices& services) {
-    InvocationCounter = (InvocationCounter + 1) & 15;
+    ModuleEngine.invocationCounter = (ModuleEngine.invocationCounter + 1) & 15;
     if (!record.inData || !record.outData || (record.haveMask && !record.maskData)) {
         RunResult = memFullErr;
         return;
@@ -62,6 +62,7 @@ void DoContinue(FilterRecord& record, const FilterServices& services) {
         return;
     }
     run->store = &store;
+    run->context = &ModuleEngine;
     store.run = run.get();
 
     if (ShowDialogRequest || store.showDialog) {
@@ -69,7 +70,7 @@ void DoContinue(FilterRecord& record, const FilterServices& services) {
         if (services.runMainDialog) services.runMainDialog(store, *run);
     }
     // Whatever the dialog did, the final render is not one for the dialog.
-    CurrentJHost = nullptr;
+    run->forDialog = false;
 
     if (RunResult == noErr) RunResult = RenderEffect(*run);
 
@@ -82,7 +83,7 @@ void DoContinue(FilterRecord& record, const FilterServices& services) {
     }
 }
 
-void DoFinish() { ReleaseWorkBuffers(); }
+void DoFinish() { ReleaseWorkBuffers(ModuleEngine.buffers); }
 
 }  // namespace
 

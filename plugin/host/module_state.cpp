@@ -4,3 +4,4 @@ void* ModuleInstance = nullptr;
 int32_t ShowDialogRequest = 0;
 int32_t ProcessedPlanes = 3;
 int16_t RunResult = 0;
+RenderContext ModuleEngine;

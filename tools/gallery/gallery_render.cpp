@@ -24,7 +24,7 @@ void GalleryState::Document::RenderPreview(JPreview&) { GalleryRender(Gallery().
 
 int16_t GalleryRender(FilterRun& run) {
     GalleryState& g = Gallery();
-    JPreview* pane = run.store->preview;
+    JPreview* pane = g.document.Link().preview;
     if (!pane || !pane->source || !pane->display) return 0;
     pane->renderStartTime = GetTickCount();
     if (g.strip) g.strip->Reset();
