@@ -41,7 +41,7 @@ int16_t RenderPicture(const Image& picture, const Image* mask,
     // holds the next picture's pixels meanwhile, so the buffers go with it.
     std::unique_ptr<PictureRenderContext> context(new (std::nothrow) PictureRenderContext);
     const int16_t status =
-        context ? RenderPicturePixels(*context, pixels, values, PictureRenderPath::Final, forward) : memFullErr;
+        context ? RenderPicturePixels(*context, pixels, values, PictureRenderPath::Final, forward) : int16_t(memFullErr);
     context.reset();
     if (status != noErr) {
         result.pixels.reset();

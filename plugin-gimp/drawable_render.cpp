@@ -133,7 +133,7 @@ bool RenderDrawable(gint32 image, gint32 drawable, const int32_t values[kParamet
     };
     std::unique_ptr<PictureRenderContext> engine(new (std::nothrow) PictureRenderContext);
     const int16_t status =
-        engine ? RenderPicturePixels(*engine, picture, values, PictureRenderPath::Final, progress) : memFullErr;
+        engine ? RenderPicturePixels(*engine, picture, values, PictureRenderPath::Final, progress) : int16_t(memFullErr);
     engine.reset();
     if (status != noErr) {
         gimp_progress_end();
