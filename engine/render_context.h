@@ -55,8 +55,9 @@ struct RenderContext {
     std::unique_ptr<FastEngineState> fast;
     std::unique_ptr<WindowAnalysis> window;
 
-    // The tables, flags and kept results as at module load (the next render
-    // builds everything); the work buffers and the counter stay.
+    // The tables, flags and kept results as in a freshly loaded module (the
+    // next render builds everything); the work buffers and the counter
+    // stay.
     void Reset();
     // Another context's renders wrote into these work buffers: the next
     // render analyses afresh and keeps nothing of the one before.

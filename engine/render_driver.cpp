@@ -43,7 +43,7 @@ int16_t RenderFinal(FilterRun& run) {
     run.renderScale = store.renderScale;
 
     // Refuse what would make the passes read or write outside their
-    // buffers, before any module state changes.
+    // buffers, before anything in the render context changes.
     if (run.width > 0 && run.height > 0) {
         if (run.bytesPerPixel < 3) return filterImageRefusedErr;
         if (!run.source || !run.destination || (host.haveMask && !run.mask)) return memFullErr;

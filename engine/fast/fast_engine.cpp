@@ -15,6 +15,8 @@
 
 namespace {
 
+// The process's settings, not render state: made before renders start (by
+// the environment, tools and tests) and only read by them.
 FastPath Requested = FastPath::Auto;
 int32_t ThreadSetting = 0;
 int32_t TileRowsSetting = 0;

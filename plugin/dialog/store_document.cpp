@@ -6,6 +6,7 @@
 
 void StoreDocument::HostOpened(JHost& host) {
     controls_ = std::make_unique<DialogControls>(host.context);
+    store_.dialog = &link_;
     link_.host = &host;
     store_.controls = controls_.get();
 }
@@ -17,7 +18,10 @@ void StoreDocument::HostClosed(JHost& host) {
     controls_.reset();
 }
 
-void StoreDocument::PaneOpened(JPreview& pane) { link_.preview = &pane; }
+void StoreDocument::PaneOpened(JPreview& pane) {
+    store_.dialog = &link_;
+    link_.preview = &pane;
+}
 
 void StoreDocument::PaneClosed(JPreview& pane) {
     if (link_.preview == &pane) link_.preview = nullptr;

@@ -24,7 +24,9 @@ public:
     // The dialog's link: its host, pane and strip, and its flags.
     PreviewLink& Link() { return link_; }
 
-    // Links the store's host and controls to the host's element table.
+    // Links the store's host and controls to the host's element table (and
+    // the link into the store, should the store have been set up afresh
+    // since the document was made).
     void HostOpened(JHost& host) override;
     // Unlinks them, if they are still this host's.
     void HostClosed(JHost& host) override;

@@ -14,6 +14,7 @@
 #include "engine/fast/fast_engine.h"
 #include "engine/pass_engine.h"
 #include "engine/render_context.h"
+#include "engine/render_pass.h"
 #include "engine/render_driver.h"
 #include "engine/render_setup.h"
 #include "engine/work_buffers.h"
@@ -25,7 +26,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kPasses = 6;
+constexpr int kPasses = kPassCount;
 
 // ------------------------------------------------------------ timing
 

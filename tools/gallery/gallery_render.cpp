@@ -44,7 +44,7 @@ int16_t GalleryRender(FilterRun& run) {
     if (values[Preview] != 0) {
         // The renderer reports every 32 rows of each pass; the strip takes a
         // step for each report.
-        const int32_t steps = kRenderPassCount * (reduced.height / 32);
+        const int32_t steps = kPassCount * (reduced.height / 32);
         int32_t reports = 0;
         bool halfTaken = false;
         std::string error;
