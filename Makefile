@@ -4,69 +4,98 @@
 #   build/win32  x86 Windows (mingw-w64): modules and programs, checked statically
 
 JOBS ?= $(shell nproc)
+# Under `make -jN` the three builds share make's N job slots (their recipes
+# are marked + so CMake's make joins make's job server); otherwise each
+# build runs JOBS jobs.
+BUILD_JOBS = $(if $(findstring jobserver-auth,$(MAKEFLAGS)),,-j $(JOBS))
 BUILD ?= build
 NATIVE := $(BUILD)/linux
 WIN64 := $(BUILD)/win64
 WIN32 := $(BUILD)/win32
 export WINEPREFIX := $(abspath $(WIN64))/wineprefix
+# The Debian 13 root (made by `make deps`) and the native tree built in it.
+TRIXIE := $(BUILD)/trixie
+TRIXIE_ROOT := $(TRIXIE)/root
+TRIXIE_NATIVE := $(TRIXIE)/linux
+# The native tree's GIMP 2.10 plug-in; the Debian 13 tree has no GIMP 2.10.
+NATIVE_CONFIG ?= -DTORQUEL_GIMP=ON
 
-.PHONY: all deps native win64 win32 setup64 test test-native test-windows test-x86 demo deb clean
+.PHONY: all deps native win64-module win64 win32 setup64 test test-native test-windows test-x86 demo deb clean
+.PHONY: trixie test-trixie
 
 # The x86-64 tree's setup program and the tests that run it: left out of
 # that tree's default build, since they need the x86 module.
 SETUP64_TARGETS := torquel-setup setup_win32_test setup_dialog_test
 
-# win64 before win32: the x86 setup program carries the x86-64 module; the
-# x86-64 setup program (a test build) carries the x86 module, so it comes
-# last (setup64).
+# The builds' order, as `make -jN` follows it: the Windows builds run the
+# native build's generators; the x86 setup program carries the x86-64
+# module, so win32 waits for that module (win64-module), not for the whole
+# x86-64 build; the x86-64 setup program (a test build) carries the x86
+# module and is built in the x86-64 tree, so it comes after both (setup64).
 all: native win64 win32 setup64
 
 deps:
 	@tools/install-deps
+	@lanes/trixie-root $(TRIXIE_ROOT)
 
 # The GIMP plug-in is part of the native build here: a missing libgimp is an
 # error that `make deps` mends, never a silently smaller test run.
 $(NATIVE)/CMakeCache.txt:
-	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release -DTORQUEL_GIMP=ON
+	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release $(NATIVE_CONFIG)
 
 $(WIN64)/CMakeCache.txt: | native
 	cmake -S . -B $(WIN64) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86_64.cmake \
-	  -DTORQUEL_HOST_TOOLS_DIR=$(abspath $(NATIVE))/tools \
+	  -DTORQUEL_NATIVE_BUILD=$(abspath $(NATIVE)) \
 	  '-DTORQUEL_PAYLOAD_X86=$(abspath $(WIN32))/plugin/host/Torquel.8bf'
 
 $(WIN32)/CMakeCache.txt: | native
 	cmake -S . -B $(WIN32) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
-	  -DTORQUEL_HOST_TOOLS_DIR=$(abspath $(NATIVE))/tools \
+	  -DTORQUEL_NATIVE_BUILD=$(abspath $(NATIVE)) \
 	  '-DTORQUEL_PAYLOAD_X64=$(abspath $(WIN64))/plugin/host/Torquel(x64).8bf'
 
 native: $(NATIVE)/CMakeCache.txt
-	cmake --build $(NATIVE) -j $(JOBS)
+	+cmake --build $(NATIVE) $(BUILD_JOBS)
 
-win64: $(WIN64)/CMakeCache.txt native
-	cmake --build $(WIN64) -j $(JOBS)
+win64-module: $(WIN64)/CMakeCache.txt native
+	+cmake --build $(WIN64) --target Torquel $(BUILD_JOBS)
 
-win32: $(WIN32)/CMakeCache.txt native
-	cmake --build $(WIN32) -j $(JOBS)
+win64: win64-module
+	+cmake --build $(WIN64) $(BUILD_JOBS)
 
-setup64: win32
-	cmake --build $(WIN64) --target $(SETUP64_TARGETS) -j $(JOBS)
+win32: $(WIN32)/CMakeCache.txt native win64-module
+	+cmake --build $(WIN32) $(BUILD_JOBS)
+
+setup64: win32 win64
+	+cmake --build $(WIN64) --target $(SETUP64_TARGETS) $(BUILD_JOBS)
 
 test: deps
 	$(MAKE) all
 	$(MAKE) test-native
+	$(MAKE) test-trixie
 	$(MAKE) test-windows
 
 test-native:
 	cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
 
+# The core, the CLI and the native tests built with Debian 13's compiler and
+# libraries, inside the root `make deps` made; then its native tests there
+# (but the checks of the Windows modules, which the Debian 12 tree runs).
+trixie:
+	@lanes/timed "the Debian 13 build" lanes/in-trixie $(TRIXIE_ROOT) \
+	  $(MAKE) native NATIVE=$(TRIXIE_NATIVE) NATIVE_CONFIG=-DTORQUEL_GIMP=OFF JOBS=$(JOBS)
+
+test-trixie: trixie
+	@lanes/timed "the Debian 13 tests" lanes/in-trixie $(TRIXIE_ROOT) \
+	  sh -c 'cd $(TRIXIE_NATIVE) && ctest --output-on-failure -j $(JOBS) -E "ModuleCheck|ModulePair"'
+
 # One Xvfb display and one Wine server for the whole run; each test
 # program prints its GoogleTest summary. The x86-64 setup program is rebuilt
 # first: its payload takes the x86 module, which the win32 build made after it.
 test-windows:
-	cmake --build $(WIN64) --target $(SETUP64_TARGETS) -j $(JOBS)
-	tools/with-display tools/run-windows-tests $(WIN64)
+	+cmake --build $(WIN64) --target $(SETUP64_TARGETS) $(BUILD_JOBS)
+	lanes/with-display lanes/run-windows-tests $(WIN64)
 
 # The x86 build's programs executed: torquel.exe, Torquel.8bf through the x86
 # torquel-host, Torquel Setup.exe and the x86 test programs, in the x86 lane
@@ -74,8 +103,8 @@ test-windows:
 # ../shared/x86-lane into $(BUILD)/x86-lane).
 test-x86: deps
 	$(MAKE) all
-	cmake --build $(WIN64) --target torquel-setup setup_dialog_test -j $(JOBS)
-	tools/test-x86 $(BUILD)
+	+cmake --build $(WIN64) --target torquel-setup setup_dialog_test $(BUILD_JOBS)
+	lanes/test-x86 $(BUILD)
 
 demo: deps
 	$(MAKE) native win64
@@ -86,24 +115,24 @@ demo: deps
 BENCH_SIZES ?= 2mp,dialog
 .PHONY: bench
 bench: $(NATIVE)/CMakeCache.txt
-	cmake --build $(NATIVE) --target torquel_bench -j $(JOBS)
-	$(NATIVE)/tools/bench/torquel_bench --sizes=$(BENCH_SIZES)
-	$(NATIVE)/tools/bench/torquel_bench --drag
-	$(NATIVE)/tools/bench/torquel_bench --detail
+	+cmake --build $(NATIVE) --target torquel_bench $(BUILD_JOBS)
+	$(NATIVE)/bench/torquel_bench --sizes=$(BENCH_SIZES)
+	$(NATIVE)/bench/torquel_bench --drag
+	$(NATIVE)/bench/torquel_bench --detail
 
 # torquel render as a whole (decode, render, encode) for a 12-megapixel JPEG
 # and PNG, and a batch of 20 2-megapixel JPEGs, next to the engine's render
 # alone, with peak memory.
 .PHONY: bench-cli
 bench-cli: $(NATIVE)/CMakeCache.txt
-	cmake --build $(NATIVE) --target torquel_bench -j $(JOBS)
-	$(NATIVE)/tools/bench/torquel_bench --cli
+	+cmake --build $(NATIVE) --target torquel_bench $(BUILD_JOBS)
+	$(NATIVE)/bench/torquel_bench --cli
 
 # The reference engine and every path of the fast engine side by side.
 .PHONY: bench-compare
 bench-compare: $(NATIVE)/CMakeCache.txt
-	cmake --build $(NATIVE) --target torquel_bench -j $(JOBS)
-	$(NATIVE)/tools/bench/torquel_bench --compare
+	+cmake --build $(NATIVE) --target torquel_bench $(BUILD_JOBS)
+	$(NATIVE)/bench/torquel_bench --compare
 
 # A picture beyond 2 GB through the filter's selectors with the fast engine,
 # checked on sample windows against the reference engine. Needs about
@@ -114,14 +143,14 @@ SOAK_SIZE ?= 30000x24000
 SOAK_PLANES ?= 3
 .PHONY: soak
 soak: $(NATIVE)/CMakeCache.txt
-	cmake --build $(NATIVE) --target torquel_soak -j $(JOBS)
-	$(NATIVE)/tools/soak/torquel_soak $(SOAK_SIZE) --planes=$(SOAK_PLANES)
+	+cmake --build $(NATIVE) --target torquel_soak $(BUILD_JOBS)
+	$(NATIVE)/bench/torquel_soak $(SOAK_SIZE) --planes=$(SOAK_PLANES)
 
 # PNG previews of every skin picture, enlarged copies of the small ones and
 # the overview sheet (docs/skin.png is a copy of sheet.png).
 .PHONY: skin-preview
 skin-preview: $(NATIVE)/CMakeCache.txt
-	cmake --build $(NATIVE) --target skin-preview -j $(JOBS)
+	+cmake --build $(NATIVE) --target skin-preview $(BUILD_JOBS)
 	@echo "skin previews in $(NATIVE)/skin-preview"
 
 # The toolkit's gallery: the main dialog's layout on the skin, driven with
@@ -129,17 +158,17 @@ skin-preview: $(NATIVE)/CMakeCache.txt
 # a copy of one of them).
 .PHONY: gallery
 gallery: deps $(WIN64)/CMakeCache.txt
-	cmake --build $(NATIVE) --target torquel-skin -j $(JOBS)
-	cmake --build $(WIN64) --target torquel-gallery -j $(JOBS)
+	+cmake --build $(NATIVE) --target torquel-skin $(BUILD_JOBS)
+	+cmake --build $(WIN64) --target torquel-gallery $(BUILD_JOBS)
 	mkdir -p out/gallery
-	tools/with-display tools/wine-run $(WIN64)/tools/gallery/torquel-gallery.exe \
+	lanes/with-display lanes/wine-run $(WIN64)/testhost/gallery/torquel-gallery.exe \
 	  Z:$(abspath samples/chelsea.png) Z:$(abspath out/gallery)
 
 # The GIMP plug-in for the current user, in the folder GIMP 2.10 reads
 # ($GIMP2_DIRECTORY, else ~/.config/GIMP/2.10): plug-ins/plug-in-torquel/.
 .PHONY: install-gimp
 install-gimp: $(NATIVE)/CMakeCache.txt
-	cmake --build $(NATIVE) --target plug-in-torquel -j $(JOBS)
+	+cmake --build $(NATIVE) --target plug-in-torquel $(BUILD_JOBS)
 	tools/install-gimp-plugin $(NATIVE)/plugin-gimp/plug-in-torquel
 
 # The command-line renderer and its manual page:
@@ -189,11 +218,11 @@ check: deps
 	$(MAKE) check-tsan
 
 check-asan: $(CHECK)/CMakeCache.txt
-	cmake --build $(CHECK) -j $(JOBS)
+	+cmake --build $(CHECK) $(BUILD_JOBS)
 	cd $(CHECK) && ctest --output-on-failure -j $(JOBS) -E 'ModuleCheck|ModulePair|Package|GimpPlugin'
 
 check-tsan: $(TSAN)/CMakeCache.txt
-	cmake --build $(TSAN) --target fast_engine_test concurrent_render_test -j $(JOBS)
+	+cmake --build $(TSAN) --target fast_engine_test concurrent_render_test $(BUILD_JOBS)
 	$(TSAN)/engine/fast/fast_engine_test
 	$(TSAN)/engine/concurrent_render_test
 
@@ -210,12 +239,12 @@ $(FUZZ)/CMakeCache.txt:
 	  -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
 
 fuzz-build: $(FUZZ)/CMakeCache.txt
-	cmake --build $(FUZZ) --target fuzz-targets -j $(JOBS)
+	+cmake --build $(FUZZ) --target fuzz-targets $(BUILD_JOBS)
 
 fuzz:
 	@tools/install-deps fuzz
 	$(MAKE) fuzz-build
-	tools/run-fuzz $(FUZZ) $(FUZZ_SECONDS)
+	lanes/run-fuzz $(FUZZ) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD) out

@@ -65,6 +65,10 @@ bool ParseRender(int argc, const char* const* argv, RenderCommand& render, std::
             render.toSrgb = true;
             continue;
         }
+        if (arg == "--8-bit") {
+            render.eightBit = true;
+            continue;
+        }
         std::string value;
         int taken = 0;
         const char* option = nullptr;

@@ -24,6 +24,7 @@ struct RenderCommand {
     std::vector<std::string> setLists;  // each "Name=Value,...", applied in order after the preset
     bool quiet = false;
     bool toSrgb = false;              // --to-srgb: convert profiled pictures to sRGB first
+    bool eightBit = false;            // --8-bit: write 16-bit pictures at 8 bits
 };
 
 struct Command {

@@ -5,6 +5,8 @@
 #include <stb_image_write.h>
 #include <vips/vips8>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -191,6 +193,40 @@ std::string ProfileOf(const std::string& path) {
     return std::string(static_cast<const char*>(data), size);
 }
 
+// Whether an ICC profile's colorants are sRGB's primaries (adapted to D50,
+// as profiles store them): what makes it an sRGB profile, whatever its
+// description says or how it is encoded.
+bool HasSrgbColorants(const std::string& profile) {
+    auto be32 = [&profile](size_t at) {
+        return at + 4 <= profile.size() ? uint32_t(uint8_t(profile[at])) << 24 | uint32_t(uint8_t(profile[at + 1])) << 16 |
+                                              uint32_t(uint8_t(profile[at + 2])) << 8 | uint32_t(uint8_t(profile[at + 3]))
+                                        : 0u;
+    };
+    const struct {
+        const char* tag;
+        double xyz[3];
+    } expected[] = {{"rXYZ", {0.4361, 0.2225, 0.0139}},
+                    {"gXYZ", {0.3851, 0.7169, 0.0971}},
+                    {"bXYZ", {0.1431, 0.0606, 0.7141}}};
+    const uint32_t tags = be32(128);
+    for (const auto& colorant : expected) {
+        bool found = false;
+        for (uint32_t i = 0; i < tags && !found; ++i) {
+            const size_t entry = 132 + size_t(i) * 12;
+            if (profile.compare(entry, 4, colorant.tag) != 0) continue;
+            const size_t data = be32(entry + 4);
+            if (profile.compare(data, 4, "XYZ ") != 0) return false;
+            for (int c = 0; c < 3; ++c) {
+                const double value = int32_t(be32(data + 8 + size_t(c) * 4)) / 65536.0;
+                if (std::abs(value - colorant.xyz[c]) > 0.002) return false;
+            }
+            found = true;
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
 std::vector<uint8_t> Pixels(const VImage& image) {
     size_t size = 0;
     void* data = image.write_to_memory(&size);
@@ -201,6 +237,7 @@ std::vector<uint8_t> Pixels(const VImage& image) {
 
 TEST_F(ImageFiles, ProfiledPicturesRenderTheirStoredValuesAndKeepTheProfile) {
     const std::string adobe = ReadProfile("compatibleWithAdobeRGB1998.icc");
+    ASSERT_FALSE(HasSrgbColorants(adobe));
     ASSERT_EQ(adobe.substr(16, 4), "RGB ");
     const VImage photo = VImage::new_from_file(TORQUEL_SAMPLE_PHOTO).crop(90, 50, 45, 31);
     // The same values with and without the profile: a JPEG's profile does
@@ -247,7 +284,7 @@ TEST_F(ImageFiles, ProfiledPicturesRenderTheirStoredValuesAndKeepTheProfile) {
         EXPECT_TRUE(Bytes(Load(Path("srgb-out.png"))) == Bytes(Load(Path("converted-out.png"))));
         const std::string written = ProfileOf(Path("srgb-out.png"));
         EXPECT_EQ(written.substr(16, 4), "RGB ");
-        EXPECT_NE(written.find("sRGB"), std::string::npos);
+        EXPECT_TRUE(HasSrgbColorants(written));
     }
 
     // A grey profile cannot describe the RGB the grey values are rendered
@@ -304,6 +341,97 @@ TEST_F(ImageFiles, SixteenBitPicturesBecomeTheirEightBitPixels) {
             if (c.loadedChannels == 4) expected.push_back(px[c.channels - 1]);
         }
         EXPECT_TRUE(Bytes(loaded) == expected);
+
+        // Kept at 16 bits, the samples are the file's.
+        Image kept;
+        std::string error;
+        LoadOptions keepDeep;
+        keepDeep.keepDeep = true;
+        ASSERT_TRUE(LoadPicture(Path(c.file), kept, error, keepDeep)) << error;
+        ASSERT_EQ(kept.bitsPerSample, 16);
+        ASSERT_EQ(kept.channels, c.loadedChannels);
+        std::vector<uint16_t> expectedDeep;
+        for (size_t i = 0; i < size_t(width) * height; ++i) {
+            const uint16_t* px = &sixteen[i * c.channels];
+            for (int k = 0; k < 3; ++k) expectedDeep.push_back(colour ? px[k] : px[0]);
+            if (c.loadedChannels == 4) expectedDeep.push_back(px[c.channels - 1]);
+        }
+        std::vector<uint16_t> keptSamples(expectedDeep.size());
+        ASSERT_EQ(kept.ByteCount(), keptSamples.size() * 2);
+        std::memcpy(keptSamples.data(), kept.pixels.get(), kept.ByteCount());
+        EXPECT_EQ(keptSamples, expectedDeep);
+    }
+}
+
+// A 16-bit picture written as PNG or TIFF is rendered as the 8-bit picture
+// it rounds to and written at 16 bits; every sample the effect left as it
+// was (outside the mask, the alpha channel) keeps its own value. Other
+// formats, and --8-bit, get the 8-bit render of the high bytes, as before.
+TEST_F(ImageFiles, SixteenBitPicturesRenderAtSixteenBits) {
+    const int width = 41, height = 23;
+    const std::vector<uint8_t> maskBytes = [&] {
+        std::vector<uint8_t> m(size_t(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) m[size_t(y) * width + x] = x < 12 ? 0 : uint8_t(std::min(255, x * 9 + y));
+        return m;
+    }();
+    FromBytes(maskBytes, width, height, 1).pngsave(Path("mask.png").c_str());
+    const std::string settings = "Line Width=30,Mix=85";
+
+    for (const auto& c : {std::make_pair("rgb16.png", 3), std::make_pair("rgba16.tif", 4)}) {
+        SCOPED_TRACE(c.first);
+        const int channels = c.second;
+        const std::vector<uint8_t> eight = Pattern(width, height, channels);
+        std::vector<uint16_t> deep(eight.size());
+        for (size_t i = 0; i < deep.size(); ++i) deep[i] = uint16_t(eight[i] * 256 + (i * 53) % 256);
+        VImage::new_from_memory(deep.data(), deep.size() * 2, width, height, channels, VIPS_FORMAT_USHORT)
+            .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16))
+            .write_to_file(Path(c.first).c_str());
+        // The same picture at 8 bits, rounded and by its high bytes.
+        std::vector<uint8_t> rounded, high;
+        for (uint16_t v : deep) {
+            rounded.push_back(uint8_t((v * 255 + 32767) / 65535));
+            high.push_back(uint8_t(v >> 8));
+        }
+        FromBytes(rounded, width, height, channels).pngsave(Path("rounded.png").c_str());
+        FromBytes(high, width, height, channels).pngsave(Path("high.png").c_str());
+        ASSERT_EQ(Render({Path("rounded.png"), Path("rounded-out.png"), "--set", settings, "--mask", Path("mask.png")}), 0);
+        ASSERT_EQ(Render({Path("high.png"), Path("high-out.png"), "--set", settings, "--mask", Path("mask.png")}), 0);
+        const std::vector<uint8_t> renderedRounded = Bytes(Load(Path("rounded-out.png")));
+        const std::vector<uint8_t> renderedHigh = Bytes(Load(Path("high-out.png")));
+
+        const std::string out = Path(std::string("out-") + c.first);
+        std::string err;
+        ASSERT_EQ(Render({Path(c.first), out, "--set", settings, "--mask", Path("mask.png")}, &err), 0) << err;
+        VImage written = VImage::new_from_file(out.c_str());
+        ASSERT_EQ(written.format(), VIPS_FORMAT_USHORT);
+        ASSERT_EQ(written.bands(), channels);
+        size_t size = 0;
+        void* memory = written.write_to_memory(&size);
+        ASSERT_EQ(size, deep.size() * 2);
+        std::vector<uint16_t> result(deep.size());
+        std::memcpy(result.data(), memory, size);
+        g_free(memory);
+        int changed = 0;
+        for (size_t i = 0; i < deep.size(); ++i) {
+            const uint8_t r = renderedRounded[i];
+            const bool left = r == rounded[i];
+            ASSERT_EQ(result[i], left ? deep[i] : uint16_t(r * 257)) << "sample " << i;
+            changed += !left;
+            if ((channels == 4 && i % 4 == 3) || maskBytes[i / size_t(channels)] == 0) {
+                ASSERT_EQ(result[i], deep[i]) << i;
+            }
+        }
+        EXPECT_GT(changed, int(deep.size()) / 3);
+
+        // Asked for 8 bits, or written where 16 do not fit: as before.
+        ASSERT_EQ(Render({Path(c.first), Path("eight.png"), "--set", settings, "--mask", Path("mask.png"), "--8-bit"}), 0);
+        EXPECT_EQ(VImage::new_from_file(Path("eight.png").c_str()).format(), VIPS_FORMAT_UCHAR);
+        EXPECT_TRUE(Bytes(Load(Path("eight.png"))) == renderedHigh);
+        if (channels == 3) {
+            ASSERT_EQ(Render({Path(c.first), Path("eight.ppm"), "--set", settings, "--mask", Path("mask.png")}), 0);
+            EXPECT_TRUE(Bytes(Load(Path("eight.ppm"))) == renderedHigh);
+        }
     }
 }
 

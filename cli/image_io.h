@@ -1,8 +1,9 @@
 // Reading pictures for the renderer and writing its output.
 //
-// Pictures come in as 8-bit interleaved RGB or RGBA: greyscale is expanded
-// to RGB and grey with alpha to RGBA, so the filter always sees three or four
-// planes. Masks come in as one byte per pixel. Nothing here throws: every
+// Pictures come in as interleaved RGB or RGBA, 8 bits a sample, or 16 (native
+// byte order) when the file holds 16 and the caller keeps them: greyscale is
+// expanded to RGB and grey with alpha to RGBA, so the filter always sees three
+// or four planes. Masks come in as one byte per pixel. Nothing here throws: every
 // failure is a false result with a one-line reason in `error`.
 //
 // A picture's values are rendered as stored: a colour profile is not applied
@@ -49,10 +50,11 @@ struct Image {
     int width = 0;
     int height = 0;
     int channels = 0;  // 3 or 4 for pictures, 1 for masks
+    int bitsPerSample = 8;  // 8, or 16 for a deep picture
     PixelBuffer pixels;
     MetadataHandle metadata;
 
-    size_t RowBytes() const { return size_t(width) * size_t(channels); }
+    size_t RowBytes() const { return size_t(width) * size_t(channels) * size_t(bitsPerSample / 8); }
     size_t ByteCount() const { return RowBytes() * size_t(height); }
 };
 
@@ -68,7 +70,12 @@ std::string PictureProfile(const Image& image);
 // Decoding choices of LoadPicture.
 struct LoadOptions {
     bool toSrgb = false;  // convert a profiled picture to sRGB and tag it so
+    bool keepDeep = false;  // a 16-bit picture comes in at 16 bits, else at 8
 };
+
+// True when pictures written in the format of `extension` keep 16 bits a
+// sample (PNG and TIFF where the image library writes them).
+bool ExtensionHoldsDeep(const std::string& extension);
 
 // "libvips" or "Windows Imaging Component"; and the formats read and
 // written, for --help.
@@ -95,6 +102,7 @@ bool CanWriteExtension(const std::string& extension);
 // The lower-cased extension of `path` with its dot, or "" when it has none.
 std::string PathExtension(const std::string& path);
 
+// `channels` counts bytes a pixel: twice the channels of a 16-bit picture.
 bool CheckPictureSize(int width, int height, int channels, std::string& error);
 
 // Encodes the image in the format of the extension of `path` into a new file

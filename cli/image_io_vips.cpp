@@ -142,9 +142,9 @@ std::string ProfileSpace(const uint8_t* icc, size_t size) {
 // tagged with libvips's sRGB profile. A profile that does not fit the pixels
 // (a colour profile on a grey picture) is dropped and the pixels are taken
 // as sRGB.
-VImage ProfileToSrgb(VImage image) {
+VImage ProfileToSrgb(VImage image, bool deep) {
     try {
-        return image.icc_transform("srgb", VImage::option()->set("embedded", true)->set("depth", 8));
+        return image.icc_transform("srgb", VImage::option()->set("embedded", true)->set("depth", deep ? 16 : 8));
     } catch (const VError&) {
         vips_error_clear();
         image = image.copy();
@@ -153,12 +153,13 @@ VImage ProfileToSrgb(VImage image) {
     }
 }
 
-// The picture as the filter takes it: upright, 8 bits, RGB or RGBA. Its
-// values are kept as stored with their profile, unless `toSrgb` asks for the
-// conversion. CMYK pictures are always converted: their values cannot be
-// rendered as RGB.
-VImage ToFilterPlanes(VImage image, bool toSrgb) {
+// The picture as the filter takes it: upright, RGB or RGBA, 8 bits, or 16
+// when it has them and `keepDeep` asks for them. Its values are kept as
+// stored with their profile, unless `toSrgb` asks for the conversion. CMYK
+// pictures are always converted: their values cannot be rendered as RGB.
+VImage ToFilterPlanes(VImage image, bool toSrgb, bool keepDeep) {
     image = image.autorot();
+    const bool deep = keepDeep && image.format() == VIPS_FORMAT_USHORT;
 
     if (image.get_typeof(VIPS_META_ICC_NAME) != 0) {
         size_t size = 0;
@@ -167,7 +168,7 @@ VImage ToFilterPlanes(VImage image, bool toSrgb) {
         if (toSrgb || cmyk) {
             // Pictures already in sRGB are taken as they are: a transform to
             // the same space would only add rounding.
-            if (!IsSrgbProfile(icc, size)) image = ProfileToSrgb(image);
+            if (!IsSrgbProfile(icc, size)) image = ProfileToSrgb(image, deep);
         } else if (ProfileSpace(icc, size) != "RGB " || image.bands() < 3) {
             // Grey values are rendered as RGB, which a grey profile cannot
             // describe; a profile that does not fit the pixels is dropped too.
@@ -184,8 +185,13 @@ VImage ToFilterPlanes(VImage image, bool toSrgb) {
                                                    : (wide ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W);
         image = image.copy(VImage::option()->set("interpretation", as));
     }
-    image = image.colourspace(VIPS_INTERPRETATION_sRGB);
-    if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
+    if (deep) {
+        image = image.colourspace(VIPS_INTERPRETATION_RGB16);
+        if (image.format() != VIPS_FORMAT_USHORT) image = image.cast(VIPS_FORMAT_USHORT);
+    } else {
+        image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+        if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
+    }
     if (image.bands() > 4) image = image.extract_band(0, VImage::option()->set("n", 4));
     return image;
 }
@@ -245,7 +251,8 @@ bool Decode(const std::string& path, const char* what, Convert convert, bool kee
             return false;
         }
         image = convert(image);
-        if (!CheckPictureSize(image.width(), image.height(), image.bands(), error)) {
+        const int bytesPerSample = image.format() == VIPS_FORMAT_USHORT ? 2 : 1;
+        if (!CheckPictureSize(image.width(), image.height(), image.bands() * bytesPerSample, error)) {
             error = "'" + path + "' " + error;
             return false;
         }
@@ -256,6 +263,7 @@ bool Decode(const std::string& path, const char* what, Convert convert, bool kee
         out.width = image.width();
         out.height = image.height();
         out.channels = image.bands();
+        out.bitsPerSample = 8 * bytesPerSample;
         out.metadata = keepMetadata ? KeepMetadata(image) : nullptr;
         return true;
     } catch (const VError& e) {
@@ -319,7 +327,9 @@ std::string PictureProfile(const Image& image) {
 
 bool LoadPicture(const std::string& path, Image& image, std::string& error, const LoadOptions& options) {
     const bool toSrgb = options.toSrgb;
-    return Decode(path, "image", [toSrgb](VImage picture) { return ToFilterPlanes(picture, toSrgb); }, true,
+    const bool keepDeep = options.keepDeep;
+    return Decode(path, "image",
+                  [toSrgb, keepDeep](VImage picture) { return ToFilterPlanes(picture, toSrgb, keepDeep); }, true,
                   image, error);
 }
 
@@ -340,6 +350,11 @@ bool LoadMask(const std::string& path, Image& mask, std::string& error) {
     return Decode(path, "mask", toGrey, false, mask, error);
 }
 
+bool ExtensionHoldsDeep(const std::string& extension) {
+    const std::string e = PathExtension("x" + extension);
+    return (e == ".png" || e == ".tif" || e == ".tiff") && CanWriteExtension(e);
+}
+
 bool CanWriteExtension(const std::string& extension) {
     std::string error;
     return StartVips(error) && FindWriter(PathExtension("x" + extension)) != nullptr;
@@ -353,7 +368,8 @@ bool SavePicture(const std::string& path, const Image& image, const SaveOptions&
         error = "cannot write '" + path + "': unknown output format (use " + WritableFormats() + ")";
         return false;
     }
-    if (!CheckPictureSize(image.width, image.height, image.channels, error)) {
+    const bool deep = image.bitsPerSample == 16;
+    if (!CheckPictureSize(image.width, image.height, image.channels * (deep ? 2 : 1), error)) {
         error = "'" + path + "': the picture " + error;
         return false;
     }
@@ -363,9 +379,12 @@ bool SavePicture(const std::string& path, const Image& image, const SaveOptions&
         [&](std::FILE* file) {
             try {
                 VImage out = VImage::new_from_memory(image.pixels.get(), image.ByteCount(), image.width,
-                                                     image.height, image.channels, VIPS_FORMAT_UCHAR);
-                VOption* header = VImage::option()->set(
-                    "interpretation", int(image.channels >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W));
+                                                     image.height, image.channels,
+                                                     deep ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR);
+                const VipsInterpretation interpretation =
+                    image.channels >= 3 ? (deep ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB)
+                                        : (deep ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W);
+                VOption* header = VImage::option()->set("interpretation", int(interpretation));
                 if (image.metadata) {
                     header->set("xres", image.metadata->fields.xres())->set("yres", image.metadata->fields.yres());
                 }

@@ -551,6 +551,9 @@ bool LoadMask(const std::string& path, Image& mask, std::string& error) {
     }
 }
 
+// Pictures come in at 8 bits here, 16-bit ones reduced as they are decoded.
+bool ExtensionHoldsDeep(const std::string&) { return false; }
+
 bool CanWriteExtension(const std::string& extension) {
     return FindWriter(PathExtension("x" + extension)) != nullptr;
 }

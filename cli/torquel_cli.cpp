@@ -165,7 +165,10 @@ LoadedPicture LoadJob(const Job& job, const Image* mask, const LoadOptions& opti
         loaded.error = job.problem;
         return loaded;
     }
-    if (!LoadPicture(job.input, loaded.picture, loaded.error, options)) return loaded;
+    // 16 bits are kept only where the output can hold them.
+    LoadOptions jobOptions = options;
+    jobOptions.keepDeep = options.keepDeep && ExtensionHoldsDeep(PathExtension(job.output));
+    if (!LoadPicture(job.input, loaded.picture, loaded.error, jobOptions)) return loaded;
     if (mask && (mask->width != loaded.picture.width || mask->height != loaded.picture.height)) {
         loaded.error = "the mask is " + std::to_string(mask->width) + " x " + std::to_string(mask->height) +
                        " pixels but the image is " + std::to_string(loaded.picture.width) + " x " +
@@ -273,6 +276,7 @@ int RunRender(const RenderCommand& command, std::ostream& err, bool showProgress
 
     LoadOptions loadOptions;
     loadOptions.toSrgb = command.toSrgb;
+    loadOptions.keepDeep = !command.eightBit;
     SaveOptions saveOptions;
     saveOptions.quality = command.quality;
     saveOptions.compression = command.compression;

@@ -22,7 +22,8 @@ const Entry kCommands[] = {
     {"render",
      "applies the torsion texture to IN and writes OUT in the format its extension names, with the "
      "same pixels as the filter plug-in's final render. Greyscale is rendered as RGB; an alpha "
-     "channel is kept. With -o DIR, every IN (a picture, or a folder of pictures) is rendered into "
+     "channel is kept. A 16-bit picture written as PNG or TIFF is rendered as the 8-bit picture it "
+     "rounds to and written at 16 bits, every sample the effect leaves keeping its own value. With -o DIR, every IN (a picture, or a folder of pictures) is rendered into "
      "DIR under its own name; a picture that fails is reported and the others are still rendered."},
     {"presets",
      "lists the built-in presets and their values; with --reg FILE, the presets of a registry script "
@@ -46,6 +47,9 @@ const Entry kRenderOptions[] = {
     {"--to-srgb",
      "convert a picture with a colour profile to sRGB before rendering and tag the output sRGB; by "
      "default the stored values are rendered and the output keeps the picture's own profile"},
+    {"--8-bit",
+     "write 8 bits per channel also from a 16-bit picture (its high bytes rendered); by default a 16-bit "
+     "picture written as PNG or TIFF stays 16-bit"},
     {"-q, --quiet", "no progress bar"},
 };
 

@@ -52,5 +52,5 @@ include(CPack)
 # cpack into a temporary folder, the contents checked, the package unpacked
 # and its torquel run, lintian without errors.
 add_test(NAME Package.DebianPackageHoldsAndRunsTorquel
-         COMMAND sh ${CMAKE_SOURCE_DIR}/tools/package-test ${CMAKE_BINARY_DIR} ${TORQUEL_GIMP_PLUGIN_DIR})
+         COMMAND sh ${CMAKE_SOURCE_DIR}/lanes/package-test ${CMAKE_BINARY_DIR} ${TORQUEL_GIMP_PLUGIN_DIR})
 set_tests_properties(Package.DebianPackageHoldsAndRunsTorquel PROPERTIES TIMEOUT 300)

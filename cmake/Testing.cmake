@@ -1,8 +1,8 @@
 # torquel_add_gtest(NAME SOURCES ... LIBS ... [OWN_ENVIRONMENT])
 # A GoogleTest executable. Natively every test case is a CTest entry; in the
 # x86-64 Windows build the executable runs once under Wine; the x86 build's
-# run in the x86 lane (tools/test-x86). A Windows test program gets a registry and a temporary
-# folder of its own (tools/testing/private_test_environment.cpp) unless it
+# run in the x86 lane (lanes/test-x86). A Windows test program gets a registry and a temporary
+# folder of its own (testhost/testing/private_test_environment.cpp) unless it
 # says OWN_ENVIRONMENT.
 if(WIN32)
   # GoogleTest from Debian's sources, built with the cross compiler.
@@ -21,7 +21,7 @@ function(torquel_add_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gtest)
   if(WIN32)
     if(NOT T_OWN_ENVIRONMENT)
-      target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tools/testing/private_test_environment.cpp)
+      target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/testhost/testing/private_test_environment.cpp)
     endif()
     if(NOT TORQUEL_NO_RUN_TESTS)
       add_test(NAME ${name} COMMAND ${name} --gtest_color=no

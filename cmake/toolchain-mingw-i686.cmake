@@ -8,5 +8,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # This kernel executes no 32-bit code: the x86 build registers no tests with
-# CTest; tools/test-x86 runs its programs in the x86 lane (make test-x86).
+# CTest; lanes/test-x86 runs its programs in the x86 lane (make test-x86).
 set(TORQUEL_NO_RUN_TESTS ON)

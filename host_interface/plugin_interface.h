@@ -80,6 +80,7 @@ enum : int16_t {
 enum : int16_t {
     plugInModeGrayScale = 1,
     plugInModeRGBColor = 3,
+    plugInModeRGB48 = 11,  // 16-bit RGB: samples 0..32768
 };
 
 // playInfo values.

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/testing/child_program.h"
-#include "tools/testing/folder_tree.h"
+#include "testhost/testing/child_program.h"
+#include "testhost/testing/folder_tree.h"
 
 namespace {
 

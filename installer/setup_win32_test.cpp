@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "installer/setup_system.h"
-#include "tools/testing/folder_tree.h"
+#include "testhost/testing/folder_tree.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "settings/registry_script.h"
 #include "settings/settings_store_io.h"
 #include "settings/user_presets.h"
-#include "tools/testing/child_program.h"
+#include "testhost/testing/child_program.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <gegl.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -22,29 +23,39 @@ bool EightBitDrawable(gint32 drawable) {
 }
 
 // Writes the rendered colours into the drawable's shadow buffer. An 8-bit
-// drawable takes the bytes as they are (alpha as the engine kept it); a
-// deeper one takes each colour byte v as v / 255 and keeps its own alpha at
-// its own precision.
-void WriteShadow(gint32 drawable, const DrawableArea& area, int planes, const std::vector<uint8_t>& rendered) {
+// drawable takes the bytes as they are (alpha as the engine kept it). A
+// deeper one is written in its own format: each colour byte r the render
+// changed becomes r / 255, and every sample it left as its 8-bit input
+// (`source`) had it, alpha among them, keeps the layer's own value, so
+// nothing the effect leaves alone loses precision.
+void WriteShadow(gint32 drawable, const DrawableArea& area, int planes, const std::vector<uint8_t>& source,
+                 const std::vector<uint8_t>& rendered) {
     GeglBuffer* shadow = gimp_drawable_get_shadow_buffer(drawable);
     const GeglRectangle rect = {area.x, area.y, area.width, area.height};
     if (EightBitDrawable(drawable)) {
         gegl_buffer_set(shadow, &rect, 0, EightBitFormat(drawable, planes == 4), rendered.data(),
                         GEGL_AUTO_ROWSTRIDE);
     } else {
-        const Babl* floats = babl_format_with_space(planes == 4 ? "R'G'B'A float" : "R'G'B' float",
-                                                    gimp_drawable_get_format(drawable));
+        const Babl* own = gimp_drawable_get_format(drawable);
+        const Babl* floats = babl_format_with_space(planes == 4 ? "R'G'B'A float" : "R'G'B' float", own);
         const size_t count = size_t(area.width) * size_t(area.height);
-        std::vector<float> out(count * size_t(planes));
-        if (planes == 4) {
-            GeglBuffer* source = gimp_drawable_get_buffer(drawable);
-            gegl_buffer_get(source, &rect, 1.0, floats, out.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
-            g_object_unref(source);
-        }
-        for (size_t i = 0; i < count; ++i) {
-            for (int c = 0; c < 3; ++c) out[i * planes + c] = rendered[i * planes + c] / 255.0f;
-        }
-        gegl_buffer_set(shadow, &rect, 0, floats, out.data(), GEGL_AUTO_ROWSTRIDE);
+        const size_t pixelBytes = size_t(babl_format_get_bytes_per_pixel(own));
+        const size_t sampleBytes = pixelBytes / size_t(babl_format_get_n_components(own));
+        std::vector<uint8_t> kept(count * pixelBytes), changed(count * pixelBytes);
+        GeglBuffer* layer = gimp_drawable_get_buffer(drawable);
+        gegl_buffer_get(layer, &rect, 1.0, own, kept.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+        g_object_unref(layer);
+        std::vector<float> colours(count * size_t(planes), 1.0f);
+        for (size_t i = 0; i < count * size_t(planes); ++i) colours[i] = rendered[i] / 255.0f;
+        babl_process(babl_fish(floats, own), colours.data(), changed.data(), long(count));
+        for (size_t i = 0; i < count; ++i)
+            for (int c = 0; c < 3; ++c) {
+                const size_t sample = i * size_t(planes) + size_t(c);
+                if (rendered[sample] == source[sample]) continue;
+                const size_t at = i * pixelBytes + size_t(c) * sampleBytes;
+                std::copy(&changed[at], &changed[at] + sampleBytes, &kept[at]);
+            }
+        gegl_buffer_set(shadow, &rect, 0, own, kept.data(), GEGL_AUTO_ROWSTRIDE);
     }
     gegl_buffer_flush(shadow);
     g_object_unref(shadow);
@@ -143,7 +154,7 @@ bool RenderDrawable(gint32 image, gint32 drawable, const int32_t values[kParamet
     }
     gimp_progress_update(1.0);
 
-    WriteShadow(drawable, area, source.planes, rendered);
+    WriteShadow(drawable, area, source.planes, source.pixels, rendered);
     MergeShadow(image, drawable, area);
     gimp_drawable_update(drawable, area.x, area.y, area.width, area.height);
     gimp_progress_end();

@@ -3,7 +3,9 @@
 // picture the engine is handed (its size sets the effect's scale), at 8
 // bits per channel in the drawable's own colour space, with the selection
 // over that box as the mask; the result is written back in the drawable's
-// format with its alpha untouched, as one undo step.
+// format with its alpha untouched, as one undo step. In a deeper drawable
+// every sample the render left as its 8-bit input had it keeps its own
+// value.
 #pragma once
 
 #include <libgimp/gimp.h>

@@ -4,7 +4,9 @@
 # 8-bit pixels: a table of settings on the whole picture, a rectangular and
 # an elliptic selection (the render of the selection's bounding box with the
 # selection as the mask, pasted back), an RGBA layer (its alpha kept) and a
-# 16-bit image (the 8-bit render's values times 257), a selection over a
+# 16-bit image (the 8-bit render's values times 257), a 16-bit picture with
+# fine values under an elliptic selection (the 16-bit result of `torquel
+# render`, which keeps every sample the effect leaves), a selection over a
 # layer away from the canvas's origin, and Repeat, which runs with the last
 # values.
 #   gimp_batch_test.sh PLUGIN TORQUEL PHOTO WORKDIR
@@ -22,6 +24,8 @@ convert "$photo" -strip "$work/photo.png" || exit 2
 size=$(identify -format '%wx%h' "$work/photo.png")
 convert "$work/photo.png" \( -size "$size" gradient:white-black \) -alpha off \
     -compose CopyOpacity -composite -strip "$work/photo-rgba.png" || exit 2
+# 16 bits a sample whose low bytes are no copies of the high ones.
+convert "$work/photo.png" -depth 16 -seed 7 -attenuate 0.3 +noise Uniform -strip "PNG48:$work/photo16.png" || exit 2
 
 # name | picture | selection | precision (0: 8 bits, run again with the last
 # values) | the nine settings
@@ -33,6 +37,7 @@ rectangle|photo|rect 37 21 200 150|8|35 20 45 71 12 66 28 0 100
 ellipse|photo|ellipse 120 40 260 190|8|0 100 0 100 100 0 100 2 100
 rgba|photo-rgba|none|8|35 20 45 71 12 66 28 2 100
 sixteen|photo|none|16|35 20 45 71 12 66 28 0 100
+deep|photo16|ellipse 120 40 260 190|16|35 20 45 71 12 66 28 0 63
 repeat|photo|none|0|64 30 15 85 40 35 75 2 90
 offset|photo|offset-ellipse 60 50 300 200|8|35 20 45 71 12 66 28 0 100"
 
@@ -45,7 +50,13 @@ cat > "$script" <<'SCHEME'
 (define (torquel-case dir picture selection precision settings)
   (let* ((image (car (gimp-file-load RUN-NONINTERACTIVE picture picture)))
          (layer (car (gimp-image-get-active-drawable image))))
-    (if (= precision 16) (gimp-image-convert-precision image PRECISION-U16-GAMMA))
+    (gimp-context-push)
+    (if (= precision 16)
+        ; A hard-edged selection: its 16-bit channel then reads as 0 or 255
+        ; in 8 bits whichever way it is reduced.
+        (begin (if (not (= (car (gimp-image-get-precision image)) PRECISION-U16-GAMMA))
+                   (gimp-image-convert-precision image PRECISION-U16-GAMMA))
+               (gimp-context-set-antialias FALSE)))
     ; A layer that is not at the canvas's origin.
     (if (eq? (car selection) 'offset-ellipse)
         (begin (gimp-image-resize image (+ (car (gimp-image-width image)) 40)
@@ -68,6 +79,7 @@ cat > "$script" <<'SCHEME'
           (gimp-image-delete other)
           (plug-in-torquel RUN-WITH-LAST-VALS image layer 0 0 0 0 0 0 0 0 0))
         (apply plug-in-torquel (append (list RUN-NONINTERACTIVE image layer) settings)))
+    (gimp-context-pop)
     (export-png image layer (string-append dir "/gimp.png"))
     (gimp-image-delete image)))
 SCHEME

@@ -7,7 +7,7 @@
 # render` with the Windows preset and that Line Width, and `torquel render
 # --preset` of the preset saved in GIMP must give the same picture.
 #   gimp_dialog_test.sh PLUGIN TORQUEL PHOTO WORKDIR [SCREENSHOT]
-# (run under tools/with-display, or with DISPLAY set)
+# (run under lanes/with-display, or with DISPLAY set)
 set -u
 plugin=$1 torquel=$2 photo=$3 work=$4 screenshot=${5:-}
 here=$(dirname "$0")

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/testing/folder_tree.h"
+#include "testhost/testing/folder_tree.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/render_driver.h"
+#include "plugin/host/deep_document.h"
 #include "plugin/host/module_state.h"
 #include "settings/settings_store_io.h"
 
@@ -21,6 +22,12 @@ void DoStart(FilterRecord& record) {
         RunResult = filterImageRefusedErr;
         return;
     }
+    const int32_t depth = DocumentDepth(record);
+    if (depth != 8 && depth != 16) {
+        RunResult = filterBadMode;
+        return;
+    }
+    ProcessedDepth = depth;
     // The transparency plane is asked for whenever the layer has one, also
     // when the host counts only the colour planes.
     const bool editableTransparency =
@@ -39,12 +46,28 @@ void DoStart(FilterRecord& record) {
     record.inHiPlane = record.outHiPlane = int16_t(ProcessedPlanes - 1);
 
     const int64_t pixels = int64_t(record.imageSize.v) * int64_t(record.imageSize.h);
-    if (!AllocateWorkBuffers(ModuleEngine.buffers, pixels)) RunResult = memFullErr;
+    ReleaseDeepPlanes();
+    if (!AllocateWorkBuffers(ModuleEngine.buffers, pixels)) {
+        RunResult = memFullErr;
+        return;
+    }
+    // A 16-bit document renders as the 8-bit picture it rounds to; the 8-bit
+    // output takes half of each row of the host's 16-bit output.
+    if (depth == 16 && !AllocateDeepPlanes(pixels, ProcessedPlanes, record.haveMask)) {
+        ReleaseWorkBuffers(ModuleEngine.buffers);
+        RunResult = memFullErr;
+    }
 }
 
 void DoContinue(FilterRecord& record, const FilterServices& services) {
     ModuleEngine.invocationCounter = (ModuleEngine.invocationCounter + 1) & 15;
     if (!record.inData || !record.outData || (record.haveMask && !record.maskData)) {
+        RunResult = memFullErr;
+        return;
+    }
+
+    DeepDocumentView deep;
+    if (ProcessedDepth == 16 && !deep.Open(record, ProcessedPlanes)) {
         RunResult = memFullErr;
         return;
     }
@@ -76,6 +99,7 @@ void DoContinue(FilterRecord& record, const FilterServices& services) {
 
     store.run = nullptr;
     run.reset();
+    deep.Close(RunResult == noErr);
 
     if (RunResult == noErr) {
         record.inRect = record.outRect = record.maskRect = Rect{0, 0, 0, 0};
@@ -83,7 +107,10 @@ void DoContinue(FilterRecord& record, const FilterServices& services) {
     }
 }
 
-void DoFinish() { ReleaseWorkBuffers(ModuleEngine.buffers); }
+void DoFinish() {
+    ReleaseWorkBuffers(ModuleEngine.buffers);
+    ReleaseDeepPlanes();
+}
 
 }  // namespace
 

@@ -14,6 +14,8 @@ extern void* ModuleInstance;
 extern int32_t ShowDialogRequest;
 // 3 or 4: the planes asked for at Start, used by Continue.
 extern int32_t ProcessedPlanes;
+// 8 or 16: the bits per sample of the document, fixed at Start.
+extern int32_t ProcessedDepth;
 // Result of the current selector call; the main dialog sets it on Apply (0)
 // and Cancel (userCanceledErr).
 extern int16_t RunResult;

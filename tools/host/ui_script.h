@@ -1,9 +1,0 @@
-// The dialect of the ui-script language (tools/ui/ui_script.h) that
-// torquel-host speaks to a filter's dialogs: the shared verbs, and the
-// mouse, window and dialog checks of its own. `expect-value` takes the
-// dialog's parameter names ("Line Width", case and blanks ignored).
-#pragma once
-
-#include "tools/ui/ui_script.h"
-
-const UiDialect& HostDialect();
