@@ -138,13 +138,16 @@ bench-compare: $(NATIVE)/CMakeCache.txt
 # checked on sample windows against the reference engine. Needs about
 # 19 bytes of work buffers per pixel besides the picture and its output:
 # some 18 GB for the default 30000 x 24000 x 3. SOAK_SIZE=WIDTHxHEIGHT,
-# SOAK_PLANES=3|4.
+# SOAK_PLANES=3|4, SOAK_DEPTH=8|16 (16: a host's 16-bit document, whose
+# picture and output take twice the bytes and whose 8-bit copy adds one a
+# sample: some 25 GB for the default size).
 SOAK_SIZE ?= 30000x24000
 SOAK_PLANES ?= 3
+SOAK_DEPTH ?= 8
 .PHONY: soak
 soak: $(NATIVE)/CMakeCache.txt
 	+cmake --build $(NATIVE) --target torquel_soak $(BUILD_JOBS)
-	$(NATIVE)/bench/torquel_soak $(SOAK_SIZE) --planes=$(SOAK_PLANES)
+	$(NATIVE)/bench/torquel_soak $(SOAK_SIZE) --planes=$(SOAK_PLANES) --depth=$(SOAK_DEPTH)
 
 # PNG previews of every skin picture, enlarged copies of the small ones and
 # the overview sheet (docs/skin.png is a copy of sheet.png).

@@ -7,7 +7,13 @@
 // picture's render scale, run counter and texture-strength maximum, so its
 // window must come out byte for byte as the whole picture's.
 //
-//   torquel_soak [WIDTHxHEIGHT] [--planes=3|4]       default 30000x24000, 3
+//   torquel_soak [WIDTHxHEIGHT] [--planes=3|4] [--depth=8|16]
+//                                                    default 30000x24000, 3, 8
+//
+// At 16 bits the picture is a host's 16-bit document (0..32768, fine values
+// in every sample); its windows must equal the reference's render of the
+// cut-out rounded to 8 bits, mapped back, with every sample that render
+// left as it was keeping the document's own value.
 //
 // Prints the render's time, its speed, the process's peak memory and the
 // result of each window; exits 1 on any difference or failure.
@@ -23,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/deep_samples.h"
 #include "engine/fast/fast_engine.h"
 #include "engine/float_mode.h"
 #include "engine/pass_engine.h"
@@ -55,8 +62,10 @@ struct FreeDeleter {
 using Bytes = std::unique_ptr<uint8_t[], FreeDeleter>;
 
 // A deterministic picture with edges, stripes, gradients and grain, so that
-// the analysis finds lines everywhere; rows are made independently.
-void MakePicture(uint8_t* pixels, int64_t width, int64_t height, int planes, int64_t stride) {
+// the analysis finds lines everywhere; rows are made independently. Deep:
+// 16-bit samples in the host's range, each 8-bit value times 128 plus low
+// bits of its own.
+void MakePicture(uint8_t* pixels, int64_t width, int64_t height, int planes, int64_t stride, bool deep) {
     for (int64_t y = 0; y < height; ++y) {
         uint8_t* row = pixels + y * stride;
         for (int64_t x = 0; x < width; ++x) {
@@ -67,11 +76,19 @@ void MakePicture(uint8_t* pixels, int64_t width, int64_t height, int planes, int
             const int grain = int(h & 31) - 16;
             const int stripes = ((x + 2 * y) / 23 % 2) ? 60 : 0;
             const int rings = int(((x - width / 3) * (x - width / 3) + (y - height / 2) * (y - height / 2)) / 4096 % 97);
-            uint8_t* px = row + x * planes;
-            px[0] = uint8_t(std::clamp(int(x * 255 / width) / 2 + stripes + grain, 0, 255));
-            px[1] = uint8_t(std::clamp(int(y * 255 / height) / 2 + rings + grain, 0, 255));
-            px[2] = uint8_t(std::clamp(128 + ((x / 301 + y / 211) % 2 ? 70 : -70) + grain, 0, 255));
-            if (planes == 4) px[3] = uint8_t(x ^ y);
+            const uint8_t values[4] = {
+                uint8_t(std::clamp(int(x * 255 / width) / 2 + stripes + grain, 0, 255)),
+                uint8_t(std::clamp(int(y * 255 / height) / 2 + rings + grain, 0, 255)),
+                uint8_t(std::clamp(128 + ((x / 301 + y / 211) % 2 ? 70 : -70) + grain, 0, 255)),
+                uint8_t(x ^ y)};
+            for (int c = 0; c < planes; ++c) {
+                if (deep) {
+                    const uint16_t v = uint16_t(values[c] * 128 + ((h >> (7 + 5 * c)) & 127));
+                    std::memcpy(row + (x * planes + c) * 2, &v, 2);
+                } else {
+                    row[x * planes + c] = values[c];
+                }
+            }
         }
     }
 }
@@ -157,29 +174,35 @@ bool RenderCutOut(const uint8_t* picture, int64_t stride, int planes, int32_t x0
 
 int main(int argc, char** argv) {
     int64_t width = 30000, height = 24000;
-    int planes = 3;
+    int planes = 3, depth = 8;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         long long w = 0, h = 0;
         if (arg.rfind("--planes=", 0) == 0) {
             planes = std::atoi(arg.c_str() + 9);
+        } else if (arg.rfind("--depth=", 0) == 0) {
+            depth = std::atoi(arg.c_str() + 8);
         } else if (std::sscanf(arg.c_str(), "%lldx%lld", &w, &h) == 2) {
             width = w;
             height = h;
         } else {
-            std::fprintf(stderr, "usage: torquel_soak [WIDTHxHEIGHT] [--planes=3|4]\n");
+            std::fprintf(stderr, "usage: torquel_soak [WIDTHxHEIGHT] [--planes=3|4] [--depth=8|16]\n");
             return 2;
         }
     }
-    if (width < 64 || height < 64 || width > 32767 || height > 32767 || (planes != 3 && planes != 4)) {
-        std::fprintf(stderr, "torquel_soak: sides of 64 to 32767 and 3 or 4 planes\n");
+    if (width < 64 || height < 64 || width > 32767 || height > 32767 || (planes != 3 && planes != 4) ||
+        (depth != 8 && depth != 16)) {
+        std::fprintf(stderr, "torquel_soak: sides of 64 to 32767, 3 or 4 planes, depth 8 or 16\n");
         return 2;
     }
-    const int64_t stride = width * planes;
+    const bool deep = depth == 16;
+    const int64_t stride = width * planes * (deep ? 2 : 1);
     const int64_t bytes = stride * height;
-    std::printf("picture %lld x %lld x %d: %.2f GB per plane set (%s 2^31 bytes), work buffers %.2f GB\n",
-                (long long)width, (long long)height, planes, double(bytes) / 1e9,
-                bytes > (int64_t(1) << 31) ? "above" : "NOT above", double(width * height * 19) / 1e9);
+    // A 16-bit document adds its 8-bit copy (and no mask here) to the work.
+    const double workBytes = double(width * height) * (19 + (deep ? planes : 0));
+    std::printf("picture %lld x %lld x %d at %d bits: %.2f GB per plane set (%s 2^31 bytes), work buffers %.2f GB\n",
+                (long long)width, (long long)height, planes, depth, double(bytes) / 1e9,
+                bytes > (int64_t(1) << 31) ? "above" : "NOT above", workBytes / 1e9);
     std::fflush(stdout);
 
     Bytes in(static_cast<uint8_t*>(std::malloc(size_t(bytes))));
@@ -189,7 +212,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto start = Clock::now();
-    MakePicture(in.get(), width, height, planes, stride);
+    MakePicture(in.get(), width, height, planes, stride, deep);
     std::printf("picture made in %.1f s\n", Seconds(start));
 
     // The fast engine, as the plug-in runs it.
@@ -202,6 +225,8 @@ int main(int argc, char** argv) {
     FilterRecord record{};
     record.imageSize = {int16_t(height), int16_t(width)};
     record.planes = int16_t(planes);
+    record.imageMode = deep ? plugInModeRGB48 : plugInModeRGBColor;
+    record.depth = depth;
     record.filterCase = planes == 4 ? filterCaseEditableTransparencyNoSelection : filterCaseFlatImageNoSelection;
     record.abortProc = CountPoll;
     record.progressProc = ShowProgress;
@@ -251,15 +276,39 @@ int main(int argc, char** argv) {
         const int32_t x1 = std::min(W, win.x + win.width + margin), y1 = std::min(H, win.y + win.height + margin);
         std::vector<uint8_t> cut;
         start = Clock::now();
-        if (!RenderCutOut(in.get(), stride, planes, x0, y0, x1 - x0, y1 - y0, renderScale, strengthMax, cut)) {
+        // A 16-bit picture's cut-out is rendered as the 8-bit picture it rounds to.
+        const int32_t cutRow = (x1 - x0) * planes;
+        std::vector<uint8_t> rounded;
+        if (deep) {
+            rounded.resize(size_t(cutRow) * size_t(y1 - y0));
+            ReduceDeepRows(in.get() + int64_t(y0) * stride + int64_t(x0) * planes * 2, stride, rounded.data(), cutRow,
+                           cutRow, y1 - y0, kHostDeepMax);
+        }
+        const bool rendered = deep ? RenderCutOut(rounded.data(), cutRow, planes, 0, 0, x1 - x0, y1 - y0, renderScale,
+                                                  strengthMax, cut)
+                                   : RenderCutOut(in.get(), stride, planes, x0, y0, x1 - x0, y1 - y0, renderScale,
+                                                  strengthMax, cut);
+        if (!rendered) {
             std::fprintf(stderr, "torquel_soak: no memory for a cut-out\n");
             return 1;
         }
         int64_t differing = 0;
         for (int32_t y = win.y; y < win.y + win.height; ++y) {
-            const uint8_t* whole = out.get() + int64_t(y) * stride + int64_t(win.x) * planes;
             const uint8_t* part = cut.data() + (int64_t(y - y0) * (x1 - x0) + (win.x - x0)) * planes;
-            for (int32_t i = 0; i < win.width * planes; ++i) differing += whole[i] != part[i];
+            if (!deep) {
+                const uint8_t* whole = out.get() + int64_t(y) * stride + int64_t(win.x) * planes;
+                for (int32_t i = 0; i < win.width * planes; ++i) differing += whole[i] != part[i];
+                continue;
+            }
+            const uint8_t* whole = out.get() + int64_t(y) * stride + int64_t(win.x) * planes * 2;
+            const uint8_t* source = in.get() + int64_t(y) * stride + int64_t(win.x) * planes * 2;
+            for (int32_t i = 0; i < win.width * planes; ++i) {
+                uint16_t v, got;
+                std::memcpy(&v, source + i * 2, 2);
+                std::memcpy(&got, whole + i * 2, 2);
+                const uint16_t expected = part[i] == ReduceDeepSample(v, kHostDeepMax) ? v : ExpandToDeep(part[i], kHostDeepMax);
+                differing += got != expected;
+            }
         }
         allEqual &= differing == 0;
         std::printf("  %-26s rows %d..%d, columns %d..%d: cut-out %d x %d by the reference in %.1f s, %s\n",

@@ -47,12 +47,12 @@ Bytes ExpectedPipl(const char* reversedEntryKey) {
     Property(w, "gtac", Text("Velmora", true));
     Property(w, "srev", Data({0x00, 0x00, 0x04, 0x00}));
     Property(w, reversedEntryKey, Text("ENTRYPOINT", false));
-    Property(w, "edom", Data({0x10, 0x00}));
+    Property(w, "edom", Data({0x10, 0x10}));
     Bytes hstm = Data({0, 0, 0, 0, 'q', 'o', 'z', 'w', 'q', 'o', 'z', 'w', 0x80, 0x3E});
     const Bytes scope = Text("velmora.com/TorquelV125", false);
     hstm.insert(hstm.end(), scope.begin(), scope.end());
     Property(w, "mtsh", hstm);
-    Property(w, "lbne", Text("in (PSHOP_ImageMode,RGBMode)", false));
+    Property(w, "lbne", Text("in (PSHOP_ImageMode,RGBMode,RGB48Mode)", false));
     Bytes fici;
     for (int flags : {0x07, 0x0F, 0x0F, 0x07, 0x0F, 0x07, 0x0F})
         for (int v : {1, 1, flags, 0}) fici.push_back(uint8_t(v));

@@ -38,12 +38,18 @@ void ReleaseDeepPlanes() {
     deepMask = false;
 }
 
-bool DeepDocumentView::Open(FilterRecord& record, int32_t planes) {
+OSErr DeepDocumentView::Open(FilterRecord& record, int32_t planes) {
     Close(false);
     const int32_t width = record.imageSize.h, height = record.imageSize.v;
     const bool mask = record.haveMask && record.maskData;
     if (!deepPlanes || int64_t(width) * height > deepPixels || planes > deepPlaneCount || (mask && !deepMask))
-        return false;
+        return memFullErr;
+    // The result is written back in place, two bytes a sample: rows that
+    // cannot hold them would be overrun.
+    const int64_t deepRowBytes = int64_t(width) * planes * 2;
+    if (record.inRowBytes < deepRowBytes || record.outRowBytes < deepRowBytes ||
+        (mask && record.maskRowBytes < int64_t(width) * 2))
+        return paramErr;
     record_ = &record;
     planes_ = planes;
     inData_ = record.inData;
@@ -63,7 +69,7 @@ bool DeepDocumentView::Open(FilterRecord& record, int32_t planes) {
         record.maskData = mask8;
         record.maskRowBytes = width;
     }
-    return true;
+    return noErr;
 }
 
 void DeepDocumentView::Close(bool writeResult) {

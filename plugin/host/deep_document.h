@@ -29,9 +29,10 @@ void ReleaseDeepPlanes();
 // when asked to, writes the 16-bit result into outData.
 class DeepDocumentView {
 public:
-    // Opens the view over a 16-bit document's pixels; false when the planes
-    // allocated at Start do not cover them.
-    bool Open(FilterRecord& record, int32_t planes);
+    // Opens the view over a 16-bit document's pixels: noErr; memFullErr
+    // when the planes allocated at Start do not cover them; paramErr when
+    // the host's rows are too short for 16-bit samples.
+    OSErr Open(FilterRecord& record, int32_t planes);
     void Close(bool writeResult);
     ~DeepDocumentView() { Close(false); }
 

@@ -208,6 +208,11 @@ TEST_F(DeepDocument, EightBitHostsAndOtherDepths) {
     EXPECT_EQ(Run(layer, 1), eightBits);
     ExpectOutputPaddingKept(layer, 1);
 
+    // 16-bit claimed, 8-bit rows handed: refused before anything is written.
+    NewRecord(layer, 16, plugInModeRGB48);
+    Run(layer, 1, paramErr);
+    for (uint8_t b : out) ASSERT_EQ(b, kOutFill);
+
     for (int32_t depth : {1, 32}) {
         Call(filterSelectorFinish);
         NewRecord(layer, depth, plugInModeRGB48);

@@ -67,9 +67,9 @@ void DoContinue(FilterRecord& record, const FilterServices& services) {
     }
 
     DeepDocumentView deep;
-    if (ProcessedDepth == 16 && !deep.Open(record, ProcessedPlanes)) {
-        RunResult = memFullErr;
-        return;
+    if (ProcessedDepth == 16) {
+        RunResult = deep.Open(record, ProcessedPlanes);
+        if (RunResult != noErr) return;
     }
 
     SettingsStore store;

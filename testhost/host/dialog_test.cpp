@@ -25,6 +25,8 @@
 #include "settings/preset_record.h"
 #include "settings/settings_record.h"
 #include "toolkit/preview_pixels.h"
+#include "engine/deep_samples.h"
+#include "testhost/host/sixteen_bit_png.h"
 #include "testhost/testing/child_program.h"
 
 namespace {
@@ -263,6 +265,80 @@ TEST_F(DialogTest, ApplyRendersTheDialogsSettingsAsTheCommandLineDoes) {
         UnpackParameters(lastUsed->data(), values);
         for (int i = 0; i < kParameterCount; ++i) EXPECT_EQ(values[i], to[i]) << i;
     }
+}
+
+// In a 16-bit document the dialog works on the 8-bit picture the document
+// rounds to: its pane shows what it shows for that 8-bit picture, Apply
+// writes the 8-bit result mapped back to 16 bits (every sample left as it
+// was keeping its own value), and "Last Used" and the recorded action are
+// the 8-bit run's.
+TEST_F(DialogTest, SixteenBitDocumentWorksOnItsRounding) {
+    const int width = 67, height = 41;
+    std::vector<uint16_t> deep;  // the file's 0..65535
+    std::vector<uint32_t> host;  // the host's 0..32768
+    Bytes rounded;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                deep.push_back(uint16_t((x * 977 + y * 1543 + c * 20011 + x * y * 57) % 65536));
+                host.push_back((uint32_t(deep.back()) * 32768 + 32767) / 65535);
+                rounded.push_back(ReduceDeepSample(host.back(), kHostDeepMax));
+            }
+    ASSERT_TRUE(WriteSixteenBitPng(Work("deep.png"), width, height, 3, deep));
+    stbi_write_png(Work("deep_rounded.png").c_str(), width, height, 3, rounded.data(), width * 3);
+
+    struct Outcome {
+        std::optional<Image> shot;
+        std::optional<Bytes> lastUsed;
+        std::string action;
+    };
+    auto run = [&](const std::string& input, const std::string& name, std::vector<std::string> options) {
+        ResetSettings();
+        PutValue("Last Used", LastUsed(kTorsionField));
+        options.insert(options.end(), {"--record", Work(name + ".action")});
+        const HostRun done =
+            Dialog(input, "wait-ready\n" + Drag(Sharpness, 30, 45) + "\nwait-render\nexpect-value Sharpness 45\n"
+                          "screenshot " + Work(name + "-shot.png") + "\nclick " + kApply + "\n", "", options);
+        EXPECT_TRUE(Applied(done)) << done.output;
+        std::ifstream action(Work(name + ".action"));
+        return Outcome{Decode(Work(name + "-shot.png")), GetValue("Last Used"),
+                       std::string(std::istreambuf_iterator<char>(action), std::istreambuf_iterator<char>())};
+    };
+    const Outcome eight = run(Work("deep_rounded.png"), "eight", {});
+    const auto reference = Decode(Work("out.png"));
+    const Outcome sixteen = run(Work("deep.png"), "sixteen", {"--depth", "16"});
+    ASSERT_TRUE(reference && eight.shot && sixteen.shot);
+
+    // The pane (inside its frame) as the 8-bit document's.
+    int differing = 0;
+    for (int y = 4; y < height; ++y)
+        for (int x = 4; x < width; ++x)
+            differing += std::memcmp(eight.shot->At(kPaneLeft + x, kPaneTop + y),
+                                     sixteen.shot->At(kPaneLeft + x, kPaneTop + y), 3) != 0;
+    EXPECT_EQ(differing, 0);
+    ASSERT_TRUE(eight.lastUsed && sixteen.lastUsed);
+    EXPECT_EQ(*sixteen.lastUsed, *eight.lastUsed);
+    EXPECT_FALSE(eight.action.empty());
+    EXPECT_EQ(sixteen.action, eight.action);
+
+    stbi_us* written = nullptr;
+    int w = 0, h = 0, channels = 0;
+    written = stbi_load_16(Work("out.png").c_str(), &w, &h, &channels, 0);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(channels, 3);
+    int changed = 0;
+    for (size_t i = 0; i < host.size(); ++i) {
+        const uint8_t r = reference->pixels[i];
+        const uint32_t expected = r == rounded[i] ? host[i] : ExpandToDeep(r, kHostDeepMax);
+        const uint32_t got = (uint32_t(written[i]) * 32768 + 32767) / 65535;
+        changed += r != rounded[i];
+        if (got != expected) {
+            ADD_FAILURE() << "sample " << i << ": " << got << ", expected " << expected;
+            break;
+        }
+    }
+    stbi_image_free(written);
+    EXPECT_GT(changed, int(host.size()) / 3);
 }
 
 TEST_F(DialogTest, PreviewOffShowsTheSourceAndASliderTurnsItOn) {

@@ -89,7 +89,8 @@ Rect SelectionBounds(const HostDocument& document) {
     return Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
 }
 
-// Every field an editor fills before Parameters, for an 8-bit RGB layer.
+// Every field an editor fills before Parameters, for an RGB layer of the
+// document's depth.
 void FillRecord(FilterRecord& record, const HostOptions& options, const HostDocument& document,
                 int filterCase, intptr_t hostWindow) {
     record.serial = 0;
@@ -110,7 +111,7 @@ void FillRecord(FilterRecord& record, const HostOptions& options, const HostDocu
     std::memcpy(record.backColor, white, 4);
     std::memcpy(record.foreColor, black, 4);
     record.hostSig = kHostSignature;
-    record.imageMode = plugInModeRGBColor;
+    record.imageMode = document.depth == 16 ? plugInModeRGB48 : plugInModeRGBColor;
     record.imageHRes = record.imageVRes = 72 << 16;
     record.wholeSize = record.imageSize;
     const Fixed monitor[10] = {0x23333, 0xA3D7, 0x547B, 0x4CCD, 0x9999, 0x2666, 0x0F5C, 0x5042, 0x5445, 0};
@@ -124,7 +125,48 @@ void FillRecord(FilterRecord& record, const HostOptions& options, const HostDocu
     record.inLayerPlanes = record.outLayerPlanes = record.absLayerPlanes = options.planes == 1 ? 1 : 3;
     record.inTransparencyMask = record.outTransparencyMask = record.absTransparencyMask = transparency;
     record.errorString = errorString;
-    record.depth = 8;
+    // Hosts that predate the field leave it 0; the image mode then tells.
+    record.depth = options.depthField ? document.depth : 0;
+}
+
+// One sample of the layer, the selection or a buffer, at the document's
+// depth: a byte, or two in the machine's order.
+int SampleBytes(const HostDocument& document) { return document.depth == 16 ? 2 : 1; }
+
+uint32_t LayerSample(const HostDocument& document, size_t pixel, int plane) {
+    const size_t at = pixel * 4 + size_t(plane);
+    return document.depth == 16 ? document.deep[at] : document.rgba[at];
+}
+
+void SetLayerSample(HostDocument& document, size_t pixel, int plane, uint32_t value) {
+    const size_t at = pixel * 4 + size_t(plane);
+    if (document.depth == 16) {
+        document.deep[at] = uint16_t(value);
+    } else {
+        document.rgba[at] = uint8_t(value);
+    }
+}
+
+uint32_t MaskSample(const HostDocument& document, size_t pixel) {
+    return document.depth == 16 ? document.deepMask[pixel] : document.mask[pixel];
+}
+
+uint32_t SampleMax(const HostDocument& document) { return document.depth == 16 ? kDeepSampleMax : 255; }
+
+void PutSample(std::vector<uint8_t>& buffer, size_t offset, int bytes, uint32_t value) {
+    if (bytes == 2) {
+        const uint16_t v = uint16_t(value);
+        std::memcpy(&buffer[offset], &v, 2);
+    } else {
+        buffer[offset] = uint8_t(value);
+    }
+}
+
+uint32_t GetSample(const std::vector<uint8_t>& buffer, size_t offset, int bytes) {
+    if (bytes != 2) return buffer[offset];
+    uint16_t v;
+    std::memcpy(&v, &buffer[offset], 2);
+    return v;
 }
 
 // Buffers handed to the filter for one Continue call. Rows carry padding,
@@ -154,23 +196,26 @@ bool SupplyPixels(FilterRecord& record, const HostOptions& options, int filterCa
         return false;
     }
     const int padding = options.rowPadding;
+    // Rows of 16-bit samples, padding included, keep every sample on an even
+    // address, as editors lay them out.
+    const int bytes = SampleBytes(document);
+    auto pixelAt = [&](int x, int y) { return size_t(y) * size_t(document.width) + size_t(x); };
 
     const Rect& in = record.inRect;
     const int inPlanes = record.inHiPlane - record.inLoPlane + 1;
-    record.inRowBytes = (in.right - in.left) * inPlanes + 3 + padding;
+    record.inRowBytes = ((in.right - in.left) * inPlanes + 3 + padding) * bytes;
     buffers.in.assign(size_t(record.inRowBytes) * size_t(in.bottom - in.top) + 1, 0);
     for (int y = in.top; y < in.bottom; ++y)
         for (int x = in.left; x < in.right; ++x)
             for (int p = 0; p < inPlanes; ++p)
-                buffers.in[size_t(y - in.top) * size_t(record.inRowBytes) +
-                           size_t((x - in.left) * inPlanes + p)] =
-                    document.rgba[(size_t(y) * size_t(document.width) + size_t(x)) * 4 +
-                                  size_t(record.inLoPlane + p)];
+                PutSample(buffers.in,
+                          size_t(y - in.top) * size_t(record.inRowBytes) + size_t((x - in.left) * inPlanes + p) * size_t(bytes),
+                          bytes, LayerSample(document, pixelAt(x, y), record.inLoPlane + p));
     record.inData = RectEmpty(in) ? nullptr : buffers.in.data();
 
     const Rect& out = record.outRect;
     const int outPlanes = record.outHiPlane - record.outLoPlane + 1;
-    record.outRowBytes = (out.right - out.left) * outPlanes + 7 + padding * 2;
+    record.outRowBytes = ((out.right - out.left) * outPlanes + 7 + padding * 2) * bytes;
     buffers.out.assign(size_t(record.outRowBytes) * size_t(out.bottom - out.top) + 1,
                        uint8_t(options.outputFill < 0 ? 0 : options.outputFill));
     // The output starts as the layer's pixels, as an editor hands them,
@@ -179,22 +224,22 @@ bool SupplyPixels(FilterRecord& record, const HostOptions& options, int filterCa
         for (int y = out.top; y < out.bottom; ++y)
             for (int x = out.left; x < out.right; ++x)
                 for (int p = 0; p < outPlanes; ++p)
-                    buffers.out[size_t(y - out.top) * size_t(record.outRowBytes) +
-                                size_t((x - out.left) * outPlanes + p)] =
-                        document.rgba[(size_t(y) * size_t(document.width) + size_t(x)) * 4 +
-                                      size_t(record.outLoPlane + p)];
+                    PutSample(buffers.out,
+                              size_t(y - out.top) * size_t(record.outRowBytes) +
+                                  size_t((x - out.left) * outPlanes + p) * size_t(bytes),
+                              bytes, LayerSample(document, pixelAt(x, y), record.outLoPlane + p));
     }
     record.outData = RectEmpty(out) ? nullptr : buffers.out.data();
 
     const Rect& m = record.maskRect;
     record.maskData = nullptr;
     if (record.haveMask && !RectEmpty(m)) {
-        record.maskRowBytes = (m.right - m.left) + 5 + padding * 3;
+        record.maskRowBytes = ((m.right - m.left) + 5 + padding * 3) * bytes;
         buffers.mask.assign(size_t(record.maskRowBytes) * size_t(m.bottom - m.top) + 1, 0);
         for (int y = m.top; y < m.bottom; ++y)
             for (int x = m.left; x < m.right; ++x)
-                buffers.mask[size_t(y - m.top) * size_t(record.maskRowBytes) + size_t(x - m.left)] =
-                    document.mask[size_t(y) * size_t(document.width) + size_t(x)];
+                PutSample(buffers.mask, size_t(y - m.top) * size_t(record.maskRowBytes) + size_t(x - m.left) * size_t(bytes),
+                          bytes, MaskSample(document, pixelAt(x, y)));
         record.maskData = buffers.mask.data();
     }
     return true;
@@ -205,15 +250,18 @@ bool SupplyPixels(FilterRecord& record, const HostOptions& options, int filterCa
 void TakeOutput(const Rect& out, int loPlane, int hiPlane, int rowBytes, bool blend,
                 const PixelBuffers& buffers, HostDocument& document) {
     const int planes = hiPlane - loPlane + 1;
+    const int bytes = SampleBytes(document);
+    const uint32_t max = SampleMax(document);
     for (int y = out.top; y < out.bottom; ++y)
         for (int x = out.left; x < out.right; ++x) {
             const size_t pixel = size_t(y) * size_t(document.width) + size_t(x);
-            const int m = blend ? document.mask[pixel] : 255;
+            const uint32_t m = blend ? MaskSample(document, pixel) : max;
             for (int p = 0; p < planes; ++p) {
-                uint8_t& target = document.rgba[pixel * 4 + size_t(loPlane + p)];
-                const int filtered =
-                    buffers.out[size_t(y - out.top) * size_t(rowBytes) + size_t((x - out.left) * planes + p)];
-                target = uint8_t((target * (255 - m) + filtered * m + 127) / 255);
+                const uint32_t target = LayerSample(document, pixel, loPlane + p);
+                const uint32_t filtered = GetSample(
+                    buffers.out, size_t(y - out.top) * size_t(rowBytes) + size_t((x - out.left) * planes + p) * size_t(bytes),
+                    bytes);
+                SetLayerSample(document, pixel, loPlane + p, (target * (max - m) + filtered * m + max / 2) / max);
             }
         }
 }

@@ -61,6 +61,14 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
             options.handleProcs = false;
         } else if (arg == "--no-finish") {
             options.finish = false;
+        } else if (arg == "--no-depth") {
+            options.depthField = false;
+        } else if (arg == "--depth") {
+            ok = number("--depth", 8, 16, options.depth);
+            if (ok && options.depth != 8 && options.depth != 16) {
+                error = "--depth takes 8 or 16, not " + std::to_string(options.depth);
+                ok = false;
+            }
         } else if (arg == "--worker-thread") {
             options.workerThread = true;
         } else if (arg == "--short-suites") {
@@ -136,6 +144,11 @@ const char* HostUsageText() {
            "  --planes N           planes the host reports: 1 grey, 3 RGB, 4 RGB and transparency\n"
            "                       (IN's alpha, or a made-up one when IN has none)\n"
            "  --filter-case N      the filter case to report (1..7)\n"
+           "  --depth 8|16         the document's bits a sample (default 8); a 16-bit document\n"
+           "                       (image mode RGB48, samples and selection 0..32768) is offered\n"
+           "                       only to a module whose property list admits RGB48, and OUT is\n"
+           "                       then a 16-bit PNG\n"
+           "  --no-depth           leave the record's depth 0, as hosts older than the field do\n"
            "  --replay ACTION      offer the sixteen integers of ACTION as the step's descriptor\n"
            "  --record ACTION      save the descriptor the filter writes back\n"
            "  --play-info N        0 no dialog, 1 the host asks for the dialog, 2 silent\n"

@@ -12,6 +12,8 @@ struct HostOptions {
     bool dialog = false;          // call Parameters first, as a menu choice with "..." does
     std::string mask;             // empty: no selection
     int planes = 3;               // planes the host reports (1..4)
+    int depth = 8;                // bits a sample of the document: 8, or 16 (0..32768)
+    bool depthField = true;       // false: the record's depth is left 0, as older hosts do
     int filterCase = 0;           // 0: chosen from the planes and the mask
     std::string replay;           // action file offered as the descriptor
     std::string record;           // action file that receives the descriptor written back

@@ -24,6 +24,7 @@
 #include "settings/settings_record.h"
 #include "settings/builtin_presets.h"
 #include "settings/preset_record.h"
+#include "testhost/host/sixteen_bit_png.h"
 #include "testhost/testing/child_program.h"
 
 namespace {
@@ -467,6 +468,7 @@ TEST_F(HostTest, BadArgumentsFilesAndModulesAreRefused) {
     };
     const std::string notFilter = patched("MIB8dnik", 16, '9', "not_a_filter.8bf");  // kind 8BFM -> 8BF9
     const std::string notRgb = patched("MIB8edom", 16, 0x00, "not_rgb.8bf");        // mode: no RGB
+    const std::string notRgb48 = patched("MIB8edom", 17, 0x00, "not_rgb48.8bf");    // mode: no RGB48
     std::ofstream(Work("short.action")) << "1\n2\n3\n";
 
     struct Case {
@@ -487,6 +489,8 @@ TEST_F(HostTest, BadArgumentsFilesAndModulesAreRefused) {
         {"missing module", {Work("none.8bf"), small, out}, 3, "cannot open module"},
         {"not a filter", {notFilter, small, out}, 3, "is not a filter"},
         {"not for RGB", {notRgb, small, out}, 3, "is not a filter for RGB images"},
+        {"not for 16-bit RGB", {notRgb48, small, out, "--depth", "16"}, 3, "is not enabled for 16-bit RGB images"},
+        {"depth of 12 bits", {kModule, small, out, "--depth", "12"}, 2, "--depth takes 8 or 16"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -494,6 +498,97 @@ TEST_F(HostTest, BadArgumentsFilesAndModulesAreRefused) {
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_TRUE(run.Says(c.says)) << run.output;
         EXPECT_FALSE(Exists(out));
+    }
+    // A host that reads only the RGB bit still runs the module without it.
+    EXPECT_EQ(RunHost({notRgb48, small, out}).status, 0u);
+}
+
+// --- 16-bit documents ---
+
+// The host's 0..32768 and a 16-bit file's 0..65535, as torquel-host converts
+// them; the round trip through the file is exact.
+uint32_t HostSample(uint32_t file) { return (file * 32768 + 32767) / 65535; }
+uint8_t Rounded(uint32_t host) { return uint8_t((host * 255 + 16384) / 32768); }
+uint32_t Expanded(uint32_t r) { return (r * 32768 + 127) / 255; }
+
+std::optional<std::vector<uint16_t>> DecodeSixteen(const std::string& path, int& channels) {
+    int width = 0, height = 0;
+    stbi_us* data = stbi_load_16(path.c_str(), &width, &height, &channels, 0);
+    if (!data) return std::nullopt;
+    std::vector<uint16_t> samples(data, data + size_t(width) * size_t(height) * size_t(channels));
+    stbi_image_free(data);
+    return samples;
+}
+
+// A 16-bit RGBA picture of fine values, and the 8-bit picture its samples
+// round to in the host's range.
+void WriteDeepFixtures(int width, int height) {
+    std::vector<uint16_t> deep;
+    Bytes rounded;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                deep.push_back(uint16_t((x * 1237 + y * 4111 + c * 9973 + x * y * 31) % 65536));
+                rounded.push_back(Rounded(HostSample(deep.back())));
+            }
+    ASSERT_TRUE(WriteSixteenBitPng(Work("deep.png"), width, height, 4, deep));
+    stbi_write_png(Work("deep_rounded.png").c_str(), width, height, 4, rounded.data(), width * 4);
+}
+
+// A 16-bit document renders as the 8-bit render of the picture it rounds
+// to, mapped back to 16 bits; every sample that render left as it was
+// (outside the selection, the transparency plane) keeps the document's own
+// value. The same from a host that leaves the record's depth 0.
+TEST_F(HostTest, SixteenBitDocumentRendersAsItsRounding) {
+    PutValue("Last Used", Builtin(kTorsionField));
+    WriteDeepFixtures(37, 23);
+    int fileChannels = 0;
+    const auto input = DecodeSixteen(Work("deep.png"), fileChannels);
+    ASSERT_TRUE(input && fileChannels == 4);
+    const struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        int planes;
+        bool masked;
+    } cases[] = {
+        {"three planes", {}, 3, false},
+        {"a selection", {"--mask", Work("mask.png")}, 3, true},
+        {"four planes", {"--planes", "4"}, 4, false},
+        {"four planes, a selection, depth left 0", {"--planes", "4", "--mask", Work("mask.png"), "--no-depth"}, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HostRun eight = Filter(Work("deep_rounded.png"), c.options, "out2.png");
+        ASSERT_EQ(eight.status, 0u) << eight.output;
+        std::vector<std::string> deepOptions = c.options;
+        deepOptions.insert(deepOptions.end(), {"--depth", "16"});
+        const HostRun deep = Filter(Work("deep.png"), deepOptions);
+        ASSERT_EQ(deep.status, 0u) << deep.output;
+        EXPECT_TRUE(deep.Says("Continue calls: 1\n")) << deep.output;
+
+        const auto reference = Decode(Work("out2.png"));
+        int channels = 0;
+        const auto result = DecodeSixteen(Work("out.png"), channels);
+        ASSERT_TRUE(reference && result);
+        ASSERT_EQ(channels, c.planes);
+        ASSERT_EQ(reference->channels, c.planes);
+        int changed = 0, keptFiner = 0;
+        for (size_t pixel = 0; pixel < result->size() / size_t(channels); ++pixel)
+            for (int ch = 0; ch < channels; ++ch) {
+                const size_t i = pixel * size_t(channels) + size_t(ch);
+                const uint32_t own = HostSample((*input)[pixel * 4 + size_t(ch)]);
+                const uint8_t r = reference->pixels[i];
+                const bool left = r == Rounded(own);
+                ASSERT_EQ(HostSample((*result)[i]), left ? own : Expanded(r)) << "pixel " << pixel << " plane " << ch;
+                const bool unselected = c.masked && int(pixel % 37) < 12;
+                if (ch == 3 || unselected) {
+                    ASSERT_TRUE(left) << "pixel " << pixel << " plane " << ch;
+                }
+                changed += !left;
+                keptFiner += left && own != Expanded(r);
+            }
+        EXPECT_GT(changed, int(result->size()) / 3);
+        EXPECT_GT(keptFiner, 0);
     }
 }
 

@@ -42,8 +42,8 @@ constexpr char kEntryKey[] = "wx86";
 constexpr int kPropertyListId = 16000;
 
 // The name of the entry point when the module is an RGB filter for this
-// processor; otherwise a reason.
-bool ReadEntryPointName(const std::string& path, std::string& entryName, std::string& error) {
+// processor, for 16-bit RGB too when `deep` asks; otherwise a reason.
+bool ReadEntryPointName(const std::string& path, bool deep, std::string& entryName, std::string& error) {
     HMODULE data = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!data) {
         error = "cannot open module '" + path + "' (error " + std::to_string(GetLastError()) + ")";
@@ -77,6 +77,14 @@ bool ReadEntryPointName(const std::string& path, std::string& entryName, std::st
     const PiplProperty* enable = FindProperty(properties, "enbl");
     if (enable && PropertyCString(*enable).find("RGBMode") == std::string::npos) {
         error = "module '" + path + "' is not enabled for RGB images";
+        return false;
+    }
+    // An editor offers a 16-bit document only to a module whose mode flags
+    // hold RGB48 (the second byte's 0x10) and whose enable expression
+    // admits RGB48Mode.
+    if (deep && (mode->data.size() < 2 || !(mode->data[1] & 0x10) ||
+                 (enable && PropertyCString(*enable).find("RGB48Mode") == std::string::npos))) {
+        error = "module '" + path + "' is not enabled for 16-bit RGB images";
         return false;
     }
     const PiplProperty* entry = FindProperty(properties, kEntryKey);
@@ -211,7 +219,7 @@ int Run(int argc, char** argv) {
     }
 
     HostDocument document;
-    if (!LoadDocument(options.input, options.mask, document, error)) {
+    if (!LoadDocument(options.input, options.mask, options.depth, document, error)) {
         std::fprintf(stderr, "torquel-host: %s\n", error.c_str());
         return kBadInput;
     }
@@ -233,7 +241,7 @@ int Run(int argc, char** argv) {
     }
 
     std::string entryName;
-    if (!ReadEntryPointName(options.plugin, entryName, error)) {
+    if (!ReadEntryPointName(options.plugin, options.depth == 16, entryName, error)) {
         std::fprintf(stderr, "torquel-host: %s\n", error.c_str());
         return kModuleRefused;
     }
