@@ -115,7 +115,14 @@ int main(int argc, char** argv) {
     std::ostringstream out, err;
     const std::string input = At("tagged-photo.png"), output = At("tagged-photo.torsion-field.png");
     const char* args[] = {"torquel", "render", input.c_str(), output.c_str(), "--preset", "Torsion Field", "--quiet"};
-    const int code = RunTorquel(7, args, out, err);
+    int code = RunTorquel(7, args, out, err);
+    // The 16-bit pictures rendered at 16 bits.
+    for (const char* name : {"rgb16", "rgba16"}) {
+        const std::string in16 = At(std::string(name) + ".png"), out16 = At(std::string(name) + ".rendered.png");
+        const char* deepArgs[] = {"torquel", "render", in16.c_str(), out16.c_str(), "--preset", "Torsion Field",
+                                  "--set", "Mix=60", "--quiet"};
+        if (code == 0) code = RunTorquel(9, deepArgs, out, err);
+    }
     if (code != 0) std::fprintf(stderr, "%s", err.str().c_str());
     return code;
 }

@@ -98,6 +98,35 @@ TEST_F(CrossPlatformFiles, TaggedPhotoRendersAsInTheLinuxBuildAndKeepsItsProfile
             EXPECT_TRUE(Pixels(written) == expected);
         }
     }
+    // A 16-bit picture renders to the Linux build's 16-bit pixels, in PNG
+    // and TIFF; with --8-bit to 8 bits.
+    for (const char* name : {"rgb16", "rgba16"}) {
+        SCOPED_TRACE(name);
+        int rw = 0, rh = 0, rc = 0;
+        stbi_us* deep = stbi_load_16(Fixture(std::string(name) + ".rendered.png").c_str(), &rw, &rh, &rc, 0);
+        ASSERT_NE(deep, nullptr);
+        const std::string deepExpected(reinterpret_cast<const char*>(deep), size_t(rw) * rh * rc * 2);
+        stbi_image_free(deep);
+        LoadOptions keepDeep;
+        keepDeep.keepDeep = true;
+        for (const char* output : {"deep.png", "deep.tif"}) {
+            SCOPED_TRACE(output);
+            std::string err;
+            ASSERT_EQ(Render({Fixture(std::string(name) + ".png"), Path(output), "--preset", "Torsion Field", "--set",
+                              "Mix=60"}, &err), 0) << err;
+            Image written;
+            ASSERT_TRUE(LoadPicture(Path(output), written, err, keepDeep)) << err;
+            ASSERT_EQ(written.bitsPerSample, 16);
+            ASSERT_EQ(written.channels, rc);
+            EXPECT_TRUE(Pixels(written) == deepExpected);
+        }
+        std::string err;
+        ASSERT_EQ(Render({Fixture(std::string(name) + ".png"), Path("eight.png"), "--8-bit"}, &err), 0) << err;
+        Image eight;
+        ASSERT_TRUE(LoadPicture(Path("eight.png"), eight, err, keepDeep)) << err;
+        EXPECT_EQ(eight.bitsPerSample, 8);
+    }
+
     // Converting needs a colour engine this build does not have: said so,
     // nothing written.
     std::string err;

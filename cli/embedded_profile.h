@@ -26,6 +26,8 @@ int TiffOrientation(const uint8_t* tiff, size_t size);
 bool ReadHeaderSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height);
 
 // Stores `icc` in an encoded PNG, JPEG or TIFF file (told by its signature)
-// that carries no profile yet; a file that has one is left alone. False for
-// other formats and for files too damaged or too large to extend.
+// that carries no profile yet. True when the file carries a profile after
+// the call: `icc`, stored now (the file grows), or the one it had, kept (the
+// file unchanged). False, the file unchanged, for other formats and for
+// files too damaged or too large to extend.
 bool EmbedIccProfile(std::string& file, const std::string& icc);

@@ -13,13 +13,13 @@
 //
 // Two implementations share this interface, chosen at build time:
 //  - libvips (image_io_vips.cpp, the Linux CLI): every format libvips reads;
-//    pictures are turned upright by their EXIF orientation, 16-bit and float
-//    ones reduced to 8 bits; the output format follows the file's extension
-//    and carries the input's metadata.
+//    pictures are turned upright by their EXIF orientation, float ones (and
+//    16-bit ones unless kept) reduced to 8 bits; the output format follows
+//    the file's extension and carries the input's metadata.
 //  - the Windows Imaging Component (image_io_wic.cpp, the Windows build):
 //    JPEG, PNG, TIFF, BMP and GIF in, PNG, JPEG, TIFF and BMP out; turned
-//    upright by the EXIF orientation, 16-bit pictures reduced to 8 bits, the
-//    colour profile carried over.
+//    upright by the EXIF orientation, 16-bit pictures kept or reduced to 8
+//    bits, the colour profile carried over.
 #pragma once
 
 #include <cstdint>
@@ -102,7 +102,10 @@ bool CanWriteExtension(const std::string& extension);
 // The lower-cased extension of `path` with its dot, or "" when it has none.
 std::string PathExtension(const std::string& path);
 
-// `channels` counts bytes a pixel: twice the channels of a 16-bit picture.
+// The limits above: the sides alone, and the sides with the pixel bytes of
+// `channels` (bytes a pixel: twice the channels of a 16-bit picture); false
+// with a reason that follows the picture's name.
+bool CheckPictureSides(int width, int height, std::string& error);
 bool CheckPictureSize(int width, int height, int channels, std::string& error);
 
 // Encodes the image in the format of the extension of `path` into a new file

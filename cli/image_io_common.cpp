@@ -13,12 +13,17 @@ std::string PathExtension(const std::string& path) {
     return extension;
 }
 
-bool CheckPictureSize(int width, int height, int channels, std::string& error) {
+bool CheckPictureSides(int width, int height, std::string& error) {
     if (width > kMaxImageSide || height > kMaxImageSide) {
         error = "is " + std::to_string(width) + " x " + std::to_string(height) +
                 " pixels; sides of at most " + std::to_string(kMaxImageSide) + " are supported";
         return false;
     }
+    return true;
+}
+
+bool CheckPictureSize(int width, int height, int channels, std::string& error) {
+    if (!CheckPictureSides(width, height, error)) return false;
     // Counted with a filter byte per row, as a PNG encoder holds it.
     if ((int64_t(width) * channels + 1) * height > kMaxPictureBytes) {
         error = "is too large: a " + std::to_string(width) + " x " + std::to_string(height) +

@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <sys/stat.h>
 #include <vips/vips8>
 
+#include "cli/stop_signals.h"
 #include "settings/atomic_file.h"
+#include "settings/input_file.h"
 
 using vips::VError;
 using vips::VImage;
@@ -61,6 +62,21 @@ std::string OneLine(const char* message) {
     return text.empty() ? "the file is damaged" : text;
 }
 
+// A write the system refused: libvips adds the system's reason on a line
+// of its own ("unix error: No space left on device", "system error: ..." in
+// later versions), which says more than its first line ("write error").
+std::string WriteFailure(const char* message) {
+    const std::string text = message ? message : "";
+    for (const std::string& system : {std::string("\nunix error: "), std::string("\nsystem error: ")}) {
+        const size_t at = text.find(system);
+        if (at == std::string::npos) continue;
+        vips_error_clear();
+        const size_t start = at + system.size();
+        return text.substr(start, text.find('\n', start) - start);
+    }
+    return OneLine(message);
+}
+
 uint32_t BigEndian32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
@@ -88,20 +104,18 @@ bool IsSrgbProfile(const uint8_t* icc, size_t size) {
     return false;
 }
 
-bool IsDirectory(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // Opens `path` with the loader its first bytes call for; nothing is decoded
 // yet. The name is passed as it is (libvips would otherwise read options
 // from a '[' in it).
 bool Open(const std::string& path, const char* what, VipsAccess access, VImage& image, std::string& error) {
+    const std::string kind = WhyNotAFileToRead(path);
+    if (!kind.empty()) {
+        error = "cannot open " + std::string(what) + " '" + path + "': " + kind;
+        return false;
+    }
     std::FILE* probe = std::fopen(path.c_str(), "rb");
-    if (!probe || IsDirectory(path)) {
-        const int code = probe ? EISDIR : errno;
-        if (probe) std::fclose(probe);
-        error = "cannot open " + std::string(what) + " '" + path + "': " + std::strerror(code);
+    if (!probe) {
+        error = "cannot open " + std::string(what) + " '" + path + "': " + std::strerror(errno);
         return false;
     }
     std::fclose(probe);
@@ -245,8 +259,10 @@ bool Decode(const std::string& path, const char* what, Convert convert, bool kee
     if (orientation != 1 && !Open(path, what, VIPS_ACCESS_RANDOM, image, error)) return false;
     try {
         // Sides are checked on the file's own header: a picture the
-        // conversion could not even describe is never built.
-        if (!CheckPictureSize(image.width(), image.height(), 4, error)) {
+        // conversion could not even describe is never built. The bytes are
+        // counted on the planes the conversion makes (grey becomes RGB, an
+        // alpha plane is kept), which decodes nothing yet.
+        if (!CheckPictureSides(image.width(), image.height(), error)) {
             error = "'" + path + "' " + error;
             return false;
         }
@@ -401,9 +417,10 @@ bool SavePicture(const std::string& path, const Image& image, const SaveOptions&
                 }
                 VTarget target = VTarget::new_to_descriptor(fileno(file));
                 VImage::call(writer->saver, save->set("target", target));
+                HoldOutputForTest(path);
                 return true;
             } catch (const VError& e) {
-                reason = OneLine(e.what());
+                reason = WriteFailure(e.what());
                 errno = 0;
                 return false;
             }

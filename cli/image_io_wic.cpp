@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -118,7 +119,7 @@ bool ReadWholeFile(const std::string& path, const char* what, std::string& bytes
 // How the decoded rows are laid out, for the formats taken as they come;
 // anything else goes through the platform's converter first.
 struct Layout {
-    int bytesPerSample;  // 1 or 2 (16-bit samples, the high byte is kept)
+    int bytesPerSample;  // 1 or 2 (16-bit samples: kept, or their high byte)
     int samples;         // per pixel, as stored
     int red, green, blue, alpha;  // sample indexes; alpha -1 when none; grey has red == green == blue
 };
@@ -227,15 +228,15 @@ bool TurnUpright(Image& image, int orientation) {
     if (orientation <= 1 || orientation > 8) return true;
     const bool swapped = orientation >= 5;
     const int width = swapped ? image.height : image.width, height = swapped ? image.width : image.height;
-    const int channels = image.channels;
+    const size_t pixelBytes = size_t(image.channels) * size_t(image.bitsPerSample / 8);
     PixelBuffer turned(static_cast<uint8_t*>(std::malloc(image.ByteCount())));
     if (!turned) return false;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             int sx = 0, sy = 0;
             StoredAt(orientation, x, y, width, height, sx, sy);
-            std::memcpy(&turned[(size_t(y) * width + x) * channels],
-                        &image.pixels[(size_t(sy) * image.width + sx) * channels], size_t(channels));
+            std::memcpy(&turned[(size_t(y) * width + x) * pixelBytes],
+                        &image.pixels[(size_t(sy) * image.width + sx) * pixelBytes], pixelBytes);
         }
     }
     image.pixels = std::move(turned);
@@ -244,22 +245,24 @@ bool TurnUpright(Image& image, int orientation) {
     return true;
 }
 
-// The limits on a header's size, counted for four channels as the largest
-// picture the size can hold.
+// The limits on a header's size before its planes are known, counted for
+// three channels, the least a picture is rendered with: the count of its
+// real planes follows before anything is allocated.
 bool CheckHeaderSize(uint32_t width, uint32_t height, std::string& error) {
     if (width > uint32_t(kMaxImageSide) || height > uint32_t(kMaxImageSide)) {
         error = "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels; sides of at most " +
                 std::to_string(kMaxImageSide) + " are supported";
         return false;
     }
-    return CheckPictureSize(int(width), int(height), 4, error);
+    return CheckPictureSize(int(width), int(height), 3, error);
 }
 
 enum class Planes { Picture, Mask };
 
 // Decodes `path`: a picture as RGB or RGBA, a mask as one grey byte per
 // pixel; upright in either case.
-bool Decode(const std::string& path, const char* what, Planes planes, Image& out, std::string& error) {
+bool Decode(const std::string& path, const char* what, Planes planes, bool keepDeep, Image& out,
+            std::string& error) {
     std::string bytes;
     if (!ReadWholeFile(path, what, bytes, error)) return false;
     ComScope com;
@@ -291,9 +294,10 @@ bool Decode(const std::string& path, const char* what, Planes planes, Image& out
     WICPixelFormatGUID format;
     if (FAILED(hr) || FAILED(hr = decoder->GetFrame(0, frame.out())) || FAILED(hr = frame->GetSize(&width, &height)) ||
         FAILED(hr = frame->GetPixelFormat(&format))) {
-        // A file of a known format that no decoder accepts is damaged.
-        error = "cannot decode '" + path + "': " +
-                Reason(hr == WINCODEC_ERR_COMPONENTNOTFOUND ? WINCODEC_ERR_BADIMAGE : hr);
+        // A file of a known format that no decoder accepts is damaged (a
+        // PNG cut short is refused as of no known format).
+        const bool unknown = hr == WINCODEC_ERR_COMPONENTNOTFOUND || hr == WINCODEC_ERR_UNKNOWNIMAGEFORMAT;
+        error = "cannot decode '" + path + "': " + Reason(unknown ? WINCODEC_ERR_BADIMAGE : hr);
         return false;
     }
     if (!CheckHeaderSize(width, height, error)) {
@@ -324,7 +328,9 @@ bool Decode(const std::string& path, const char* what, Planes planes, Image& out
     }
     const bool grey = layout.red == layout.blue && layout.samples < 3;
     const int channels = planes == Planes::Mask ? 1 : layout.alpha >= 0 ? 4 : 3;
-    if (!CheckPictureSize(int(width), int(height), channels, error)) {
+    // 16-bit samples kept as they are, when asked for.
+    const bool deep = keepDeep && planes == Planes::Picture && layout.bytesPerSample == 2;
+    if (!CheckPictureSize(int(width), int(height), channels * (deep ? 2 : 1), error)) {
         error = "'" + path + "' " + error;
         return false;
     }
@@ -333,6 +339,7 @@ bool Decode(const std::string& path, const char* what, Planes planes, Image& out
     image.width = int(width);
     image.height = int(height);
     image.channels = channels;
+    image.bitsPerSample = deep ? 16 : 8;
     image.pixels.reset(static_cast<uint8_t*>(std::malloc(image.ByteCount())));
     const UINT stride = width * UINT(layout.samples * layout.bytesPerSample);
     // Bands of rows, so a 16-bit picture never needs a second copy of itself.
@@ -355,6 +362,13 @@ bool Decode(const std::string& path, const char* what, Planes planes, Image& out
         for (UINT y = 0; y < count; ++y) {
             const BYTE* in = rows.data() + size_t(y) * stride;
             uint8_t* px = image.pixels.get() + (size_t(top) + y) * image.RowBytes();
+            if (deep) {
+                const int order[4] = {layout.red, layout.green, layout.blue, layout.alpha};
+                for (UINT x = 0; x < width; ++x, in += layout.samples * 2, px += channels * 2) {
+                    for (int c = 0; c < channels; ++c) std::memcpy(px + c * 2, in + order[c] * 2, 2);
+                }
+                continue;
+            }
             for (UINT x = 0; x < width; ++x, in += layout.samples * layout.bytesPerSample, px += channels) {
                 const int step = layout.bytesPerSample;
                 const uint8_t r = in[layout.red * step + high], g = in[layout.green * step + high],
@@ -431,6 +445,44 @@ void WriteOption(IPropertyBag2* options, const wchar_t* name, VARIANT value) {
     options->Write(1, &option, &value);
 }
 
+// True when the platform's PNG encoder stores 16-bit samples as it is
+// handed them instead of in the file's big-endian order (Wine's does): one
+// grey-valued pixel encoded and read back by the platform's decoder tells,
+// once a process.
+bool PngEncoderKeepsSampleOrder(IWICImagingFactory* factory) {
+    static std::once_flag once;
+    static bool keeps = false;
+    std::call_once(once, [factory] {
+        const uint16_t value = 0x0102;
+        BYTE pixel[6];
+        for (int c = 0; c < 3; ++c) std::memcpy(pixel + c * 2, &value, 2);
+        Com<IStream> stream;
+        Com<IWICBitmapEncoder> encoder;
+        Com<IWICBitmapFrameEncode> frame;
+        Com<IWICBitmapDecoder> decoder;
+        Com<IWICBitmapFrameDecode> decoded;
+        WICPixelFormatGUID format = GUID_WICPixelFormat48bppRGB;
+        BYTE back[6] = {};
+        const LARGE_INTEGER start{};
+        if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.out())) ||
+            FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.out())) ||
+            FAILED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) ||
+            FAILED(encoder->CreateNewFrame(frame.out(), nullptr)) || FAILED(frame->Initialize(nullptr)) ||
+            FAILED(frame->SetSize(1, 1)) || FAILED(frame->SetPixelFormat(&format)) ||
+            !(IsEqualGUID(format, GUID_WICPixelFormat48bppRGB) || IsEqualGUID(format, GUID_WICPixelFormat48bppBGR)) ||
+            FAILED(frame->WritePixels(1, 6, 6, pixel)) || FAILED(frame->Commit()) || FAILED(encoder->Commit()) ||
+            FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr)) ||
+            FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand,
+                                                    decoder.out())) ||
+            FAILED(decoder->GetFrame(0, decoded.out())) || FAILED(decoded->CopyPixels(nullptr, 6, 6, back)))
+            return;
+        uint16_t read = 0;
+        std::memcpy(&read, back, 2);
+        keeps = read == 0x0201;
+    });
+    return keeps;
+}
+
 // Encodes the image into `encoded`; false with `reason` set on failure.
 bool Encode(const Writer& writer, const Image& image, const SaveOptions& options, std::string& encoded,
             std::string& reason) {
@@ -463,17 +515,32 @@ bool Encode(const Writer& writer, const Image& image, const SaveOptions& options
     const PictureMetadata* metadata = image.metadata.get();
     if (metadata && metadata->dpiX > 0) frame->SetResolution(metadata->dpiX, metadata->dpiY);
 
-    // The pixels as the platform orders them: BGR or BGRA.
+    // The pixels as the platform orders them: BGR or BGRA at 8 bits, RGB or
+    // RGBA at 16.
     const int channels = image.channels;
-    const WICPixelFormatGUID ours = channels == 4 ? GUID_WICPixelFormat32bppBGRA
+    const bool deep = image.bitsPerSample == 16;
+    const WICPixelFormatGUID ours = deep ? (channels == 4 ? GUID_WICPixelFormat64bppRGBA : GUID_WICPixelFormat48bppRGB)
+                                    : channels == 4 ? GUID_WICPixelFormat32bppBGRA
                                     : channels == 3 ? GUID_WICPixelFormat24bppBGR
                                                     : GUID_WICPixelFormat8bppGray;
     std::vector<BYTE> pixels(image.pixels.get(), image.pixels.get() + image.ByteCount());
-    if (channels >= 3) {
+    if (channels >= 3 && !deep) {
         for (size_t i = 0; i < pixels.size(); i += size_t(channels)) std::swap(pixels[i], pixels[i + 2]);
     }
     WICPixelFormatGUID format = ours;
     if (FAILED(hr = frame->SetPixelFormat(&format))) return failed(hr);
+    // An encoder that wants 16-bit samples in BGR order gets them so: the
+    // platform's converter would pass them through 8 bits.
+    WICPixelFormatGUID written = ours;
+    if (deep && (IsEqualGUID(format, GUID_WICPixelFormat48bppBGR) || IsEqualGUID(format, GUID_WICPixelFormat64bppBGRA))) {
+        for (size_t i = 0; i < pixels.size(); i += size_t(channels) * 2) {
+            for (int b = 0; b < 2; ++b) std::swap(pixels[i + size_t(b)], pixels[i + 4 + size_t(b)]);
+        }
+        written = format;
+    }
+    if (deep && IsEqualGUID(*writer.container, GUID_ContainerFormatPng) && PngEncoderKeepsSampleOrder(factory.get())) {
+        for (size_t i = 0; i + 1 < pixels.size(); i += 2) std::swap(pixels[i], pixels[i + 1]);
+    }
 
     // A profile the encoder does not store itself goes into the file below.
     bool profileStored = true;
@@ -490,7 +557,7 @@ bool Encode(const Writer& writer, const Image& image, const SaveOptions& options
     }
 
     const UINT stride = UINT(image.RowBytes());
-    if (IsEqualGUID(format, ours)) {
+    if (IsEqualGUID(format, written)) {
         hr = frame->WritePixels(UINT(image.height), stride, UINT(pixels.size()), pixels.data());
     } else {
         // The encoder takes another layout (BMP without alpha): converted.
@@ -535,7 +602,7 @@ bool LoadPicture(const std::string& path, Image& image, std::string& error, cons
         return false;
     }
     try {
-        return Decode(path, "image", Planes::Picture, image, error);
+        return Decode(path, "image", Planes::Picture, options.keepDeep, image, error);
     } catch (const std::bad_alloc&) {
         error = "cannot decode '" + path + "': not enough memory";
         return false;
@@ -544,15 +611,17 @@ bool LoadPicture(const std::string& path, Image& image, std::string& error, cons
 
 bool LoadMask(const std::string& path, Image& mask, std::string& error) {
     try {
-        return Decode(path, "mask", Planes::Mask, mask, error);
+        return Decode(path, "mask", Planes::Mask, false, mask, error);
     } catch (const std::bad_alloc&) {
         error = "cannot decode '" + path + "': not enough memory";
         return false;
     }
 }
 
-// Pictures come in at 8 bits here, 16-bit ones reduced as they are decoded.
-bool ExtensionHoldsDeep(const std::string&) { return false; }
+bool ExtensionHoldsDeep(const std::string& extension) {
+    const std::string e = PathExtension("x" + extension);
+    return e == ".png" || e == ".tif" || e == ".tiff";
+}
 
 bool CanWriteExtension(const std::string& extension) {
     return FindWriter(PathExtension("x" + extension)) != nullptr;
@@ -564,7 +633,7 @@ bool SavePicture(const std::string& path, const Image& image, const SaveOptions&
         error = "cannot write '" + path + "': unknown output format (use " + WritableFormats() + ")";
         return false;
     }
-    if (!CheckPictureSize(image.width, image.height, image.channels, error)) {
+    if (!CheckPictureSize(image.width, image.height, image.channels * (image.bitsPerSample / 8), error)) {
         error = "'" + path + "': the picture " + error;
         return false;
     }

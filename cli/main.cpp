@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/stop_signals.h"
 #include "cli/torquel_cli.h"
 
 #if defined(_WIN32)
@@ -12,5 +13,6 @@
 #endif
 
 int main(int argc, char** argv) {
+    RemoveTemporaryFilesWhenStopped();
     return RunTorquel(argc, argv, std::cout, std::cerr, TORQUEL_ISATTY(stderr) != 0);
 }

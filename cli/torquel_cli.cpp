@@ -15,6 +15,7 @@
 #include "cli/progress_bar.h"
 #include "cli/render_image.h"
 #include "cli/render_settings.h"
+#include "settings/atomic_file.h"
 #include "settings/script_presets.h"
 #include "settings/suggest.h"
 #include "cli/usage.h"
@@ -76,6 +77,46 @@ bool ChooseValues(const RenderCommand& command, int32_t values[kParameterCount],
     return true;
 }
 
+// The files a command reads, so that no output replaces one of them: found
+// by the file an output names (links and other names of the same file
+// included), compared only with inputs of the same size.
+class InputFiles {
+public:
+    void Add(const std::string& path, const std::string& role) {
+        std::error_code ec;
+        const uintmax_t size = fs::file_size(path, ec);
+        if (!ec) bySize_.emplace(size, Input{path, role});
+    }
+
+    // "the input 'a.png'" for the input that `output` would replace, or "".
+    std::string Replaced(const std::string& output, std::string* path = nullptr) const {
+        std::error_code ec;
+        if (!fs::is_regular_file(output, ec)) return std::string();
+        const uintmax_t size = fs::file_size(output, ec);
+        if (ec) return std::string();
+        const auto same = bySize_.equal_range(size);
+        for (auto it = same.first; it != same.second; ++it) {
+            if (!fs::equivalent(output, it->second.path, ec)) continue;
+            if (path) *path = it->second.path;
+            return it->second.role + " '" + it->second.path + "'";
+        }
+        return std::string();
+    }
+
+private:
+    struct Input {
+        std::string path;
+        std::string role;
+    };
+    std::multimap<uintmax_t, Input> bySize_;
+};
+
+// The reason the output folder cannot take the outputs, or "".
+std::string FolderProblem(const std::string& folder) {
+    std::string reason;
+    return FolderTakesNewFiles(folder.empty() ? "." : folder, reason) ? std::string() : reason;
+}
+
 // One picture of a render command: where it comes from and goes to, or
 // why it cannot be rendered at all.
 struct Job {
@@ -96,13 +137,21 @@ bool LooksLikePicture(const std::string& extension) {
     return false;
 }
 
-// The batch's jobs: each file as given, each folder's pictures by name.
-bool ListJobs(const RenderCommand& command, std::vector<Job>& jobs, std::string& error) {
+// The batch's jobs: each file as given, each folder's pictures by name. No
+// job writes over a file the command reads (`reads` has the mask and the
+// presets script already) or that cannot be replaced.
+bool ListJobs(const RenderCommand& command, InputFiles& reads, std::vector<Job>& jobs, std::string& error) {
     std::error_code ec;
     fs::create_directories(command.outputFolder, ec);
     if (!fs::is_directory(command.outputFolder)) {
         error = "cannot use '" + command.outputFolder + "' as the output folder" +
                 (ec ? ": " + ec.message() : std::string(": it is not a folder"));
+        return false;
+    }
+    // Found now, not after every picture has rendered.
+    const std::string unwritable = FolderProblem(command.outputFolder);
+    if (!unwritable.empty()) {
+        error = "cannot write into the output folder '" + command.outputFolder + "': " + unwritable;
         return false;
     }
     std::vector<std::string> inputs;
@@ -128,6 +177,7 @@ bool ListJobs(const RenderCommand& command, std::vector<Job>& jobs, std::string&
         return false;
     }
 
+    for (const std::string& input : inputs) reads.Add(input, "the input");
     std::map<std::string, std::string> claimed;  // output -> the input that writes it
     for (const std::string& input : inputs) {
         Job job{input, "", ""};
@@ -140,10 +190,17 @@ bool ListJobs(const RenderCommand& command, std::vector<Job>& jobs, std::string&
         } else {
             job.output = (fs::path(command.outputFolder) / in.stem()).string() + extension;
             auto previous = claimed.find(job.output);
+            std::string replacedPath;
+            const std::string replaced = reads.Replaced(job.output, &replacedPath);
+            const std::string unreplaceable = WhyNotReplaced(job.output);
             if (previous != claimed.end()) {
                 job.problem = "its output '" + job.output + "' is already written for '" + previous->second + "'";
-            } else if (fs::exists(job.output, ec) && fs::equivalent(job.output, input, ec)) {
+            } else if (!replaced.empty() && fs::equivalent(replacedPath, input, ec)) {
                 job.problem = "its output would replace the input itself; choose another folder";
+            } else if (!replaced.empty()) {
+                job.problem = "its output '" + job.output + "' would replace " + replaced + "; choose another folder";
+            } else if (!unreplaceable.empty()) {
+                job.problem = "cannot write '" + job.output + "': " + unreplaceable + "; it is left as it is";
             } else {
                 claimed.emplace(job.output, input);
             }
@@ -258,17 +315,30 @@ int RunRender(const RenderCommand& command, std::ostream& err, bool showProgress
                              "): it renders a picture's values as stored");
     }
 
+    // Every output is checked before anything is decoded or written.
+    InputFiles reads;
+    if (!command.mask.empty()) reads.Add(command.mask, "the mask");
+    if (!command.registryScript.empty()) reads.Add(command.registryScript, "the presets script");
     const bool batch = !command.outputFolder.empty();
     std::vector<Job> jobs;
     if (batch) {
-        if (!ListJobs(command, jobs, error)) return Fail(err, error);
+        if (!ListJobs(command, reads, jobs, error)) return Fail(err, error);
     } else {
         jobs.push_back({command.input, command.output, ""});
-        // A single output's format is known before anything is decoded.
+        reads.Add(command.input, "the input");
         if (!CanWriteExtension(PathExtension(command.output))) {
             return Fail(err, "cannot write '" + command.output + "': unknown output format (use " +
                                  WritableFormats() + ")");
         }
+        const std::string replaced = reads.Replaced(command.output);
+        if (!replaced.empty()) {
+            return Fail(err, "the output '" + command.output + "' would replace " + replaced +
+                                 "; choose another output");
+        }
+        std::string problem = WhyNotReplaced(command.output);
+        if (!problem.empty()) return Fail(err, "cannot write '" + command.output + "': " + problem + "; it is left as it is");
+        problem = FolderProblem(fs::path(WrittenFile(command.output)).parent_path().string());
+        if (!problem.empty()) return Fail(err, "cannot write '" + command.output + "': " + problem);
     }
 
     Image mask;
@@ -284,48 +354,69 @@ int RunRender(const RenderCommand& command, std::ostream& err, bool showProgress
                    showProgress);
 }
 
+// One preset of a table: its values, or why it has none to use.
+struct PresetRow {
+    std::string name;
+    const int32_t* values = nullptr;
+    std::string note;  // in place of the values
+};
+
 // One line per preset: its name, then its ten values under the dialog's
-// names; a preset whose record is not valid says so instead.
-void PrintPresetTable(const std::vector<std::string>& names, const std::vector<const int32_t*>& values,
-                      std::ostream& out) {
+// names, or the note that says why it is not used.
+void PrintPresetTable(const std::vector<PresetRow>& rows, std::ostream& out) {
     size_t nameWidth = 4;
-    for (const std::string& name : names) nameWidth = std::max(nameWidth, name.size());
+    for (const PresetRow& row : rows) nameWidth = std::max(nameWidth, row.name.size());
     out << std::left << std::setw(int(nameWidth)) << "Name";
     for (const ParameterInfo& p : kParameters) out << "  " << (p.label[0] ? p.label : p.name);
     out << '\n';
-    for (size_t i = 0; i < names.size(); ++i) {
-        out << std::left << std::setw(int(nameWidth)) << names[i];
-        if (!values[i]) {
-            out << "  (not a valid Torquel preset)\n";
+    for (const PresetRow& row : rows) {
+        out << std::left << std::setw(int(nameWidth)) << row.name;
+        if (!row.values) {
+            out << "  (" << row.note << ")\n";
             continue;
         }
         for (const ParameterInfo& p : kParameters) {
             const int column = int(std::string(p.label[0] ? p.label : p.name).size());
-            out << "  " << std::right << std::setw(column) << values[i][p.index];
+            out << "  " << std::right << std::setw(column) << row.values[p.index];
         }
         out << '\n';
     }
 }
 
-int RunPresets(const std::string& script, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> names;
-    std::vector<const int32_t*> values;
-    if (script.empty()) {
-        for (int i = 0; i < kBuiltinPresetCount; ++i) {
-            names.push_back(BuiltinPresetDisplayName(i));
-            values.push_back(kBuiltinPresets[i].values);
+std::vector<PresetRow> ScriptRows(const std::vector<ScriptPreset>& presets, bool builtinsComeFirst) {
+    std::vector<PresetRow> rows;
+    for (const ScriptPreset& preset : presets) {
+        if (!preset.valid) {
+            rows.push_back({preset.name, nullptr, "not a valid Torquel preset"});
+        } else if (builtinsComeFirst && FindBuiltinPreset(preset.name) >= 0) {
+            rows.push_back({preset.name, nullptr, "--preset takes the built-in preset of this name"});
+        } else {
+            rows.push_back({preset.name, preset.values, ""});
         }
-        PrintPresetTable(names, values, out);
-        return kExitSuccess;
     }
+    return rows;
+}
+
+// The built-in presets, then those of the user presets file that --preset
+// finds; or the presets of the script --reg names.
+int RunPresets(const std::string& script, std::ostream& out, std::ostream& err) {
     std::vector<ScriptPreset> presets;
     std::string error;
-    if (!ReadScriptPresets(script, presets, error)) return Fail(err, error);
-    for (const ScriptPreset& preset : presets) {
-        names.push_back(preset.name);
-        values.push_back(preset.valid ? preset.values : nullptr);
+    if (!script.empty()) {
+        if (!ReadScriptPresets(script, presets, error)) return Fail(err, error);
+        PrintPresetTable(ScriptRows(presets, false), out);
+        return kExitSuccess;
     }
-    PrintPresetTable(names, values, out);
+    std::vector<PresetRow> builtins;
+    for (int i = 0; i < kBuiltinPresetCount; ++i)
+        builtins.push_back({BuiltinPresetDisplayName(i), kBuiltinPresets[i].values, ""});
+    PrintPresetTable(builtins, out);
+    if (!UserPresetsFileExists()) return kExitSuccess;
+    const std::string path = DefaultUserPresetsPath();
+    if (!ReadScriptPresets(path, presets, error)) return Fail(err, error);
+    if (presets.empty()) return kExitSuccess;
+    out << "\nUser presets (" << path << "):\n";
+    PrintPresetTable(ScriptRows(presets, true), out);
     return kExitSuccess;
 }
 
@@ -347,18 +438,20 @@ int RunComplete(const Command& command, std::ostream& out) {
         addLong(RenderOptionNames());
         addLong(GeneralOptionNames());
         break;
-    case CompletionList::Presets:
-        if (command.presetsScript.empty()) {
-            names = BuiltinPresetDisplayNames();
-        } else {
-            std::vector<ScriptPreset> presets;
-            std::string error;
-            if (!ReadScriptPresets(command.presetsScript, presets, error)) return kExitFailure;
-            for (const ScriptPreset& preset : presets) {
-                if (preset.valid) names.push_back(preset.name);
-            }
+    case CompletionList::Presets: {
+        // Those --preset takes: with --reg the script's, else the built-in
+        // ones and those of the user presets file no built-in one hides.
+        const bool script = !command.presetsScript.empty();
+        if (!script) names = BuiltinPresetDisplayNames();
+        std::vector<ScriptPreset> presets;
+        std::string error;
+        if (script && !ReadScriptPresets(command.presetsScript, presets, error)) return kExitFailure;
+        if (!script && UserPresetsFileExists()) ReadScriptPresets(DefaultUserPresetsPath(), presets, error);
+        for (const ScriptPreset& preset : presets) {
+            if (preset.valid && (script || FindBuiltinPreset(preset.name) < 0)) names.push_back(preset.name);
         }
         break;
+    }
     case CompletionList::Parameters:
         names = ParameterDisplayNames();
         break;

@@ -12,14 +12,21 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <sys/wait.h>
+#endif
 
 #include "settings/settings_record.h"
 #include "engine/render_driver.h"
@@ -120,9 +127,10 @@ std::vector<uint8_t> DirectRender(const Picture& source, const int32_t values[kP
     return output;
 }
 
-// A PNG that declares the given size but holds no pixels: enough for a
-// reader's header check, never decodable.
-void WritePngHeaderOnly(const std::string& path, uint32_t width, uint32_t height) {
+// A PNG that declares the given size and colour type (2 RGB, 6 RGBA, 0 grey,
+// 4 grey and alpha) but holds no pixels: enough for a reader's header
+// check, never decodable.
+void WritePngHeaderOnly(const std::string& path, uint32_t width, uint32_t height, uint8_t colourType = 2) {
     auto crc32 = [](const std::vector<uint8_t>& bytes) {
         uint32_t crc = 0xFFFFFFFFu;
         for (uint8_t b : bytes) {
@@ -145,7 +153,7 @@ void WritePngHeaderOnly(const std::string& path, uint32_t width, uint32_t height
     std::vector<uint8_t> header;
     put32(header, width);
     put32(header, height);
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+    header.insert(header.end(), {8, colourType, 0, 0, 0});
     chunk("IHDR", header);
     chunk("IDAT", {});
     chunk("IEND", {});
@@ -324,6 +332,18 @@ TEST_F(TorquelCli, BadInputGivesOneLineErrorAndNoFile) {
     fs::create_directory(Path("folder.png"));
     // Within the decoders' own limits, beyond the CLI's.
     WritePngHeaderOnly(Path("huge.png"), 30000, 10300);
+    // 720 MB of pixels as RGB (grey is rendered as RGB), 960 MB with alpha:
+    // too large, but the imaging component decodes as it opens a file, before
+    // its planes are known, and finds the pixels missing first.
+#if defined(_WIN32)
+    const char* const kRefusedWithAlpha = "cannot decode";
+#else
+    const char* const kRefusedWithAlpha = "is too large";
+#endif
+    WritePngHeaderOnly(Path("rgb.png"), 16000, 15000, 2);
+    WritePngHeaderOnly(Path("grey.png"), 16000, 15000, 0);
+    WritePngHeaderOnly(Path("rgba.png"), 16000, 15000, 6);
+    WritePngHeaderOnly(Path("grey-alpha.png"), 16000, 15000, 4);
     {
         // A Huffman table whose counts add up to more symbols than a table
         // holds: the decoder must refuse it, not write past its tables.
@@ -372,6 +392,10 @@ TEST_F(TorquelCli, BadInputGivesOneLineErrorAndNoFile) {
         {{"render", Path("wide.png"), out}, kExitFailure, "is 32768 x 1 pixels; sides of at most 32767"},
         {{"render", Path("huge.png"), out}, kExitFailure,
          "is too large: a 30000 x 10300 picture needs more than 900 MB of pixels"},
+        {{"render", Path("rgb.png"), out}, kExitFailure, "cannot decode"},
+        {{"render", Path("grey.png"), out}, kExitFailure, "cannot decode"},
+        {{"render", Path("rgba.png"), out}, kExitFailure, kRefusedWithAlpha},
+        {{"render", Path("grey-alpha.png"), out}, kExitFailure, kRefusedWithAlpha},
         {{"render", in, out, "--mask", Path("missing.png")}, kExitFailure, "cannot open mask"},
         {{"render", in, out, "--mask", Path("small-mask.png")}, kExitFailure,
          "the mask is 11 x 10 pixels but the image is 12 x 10"},
@@ -392,6 +416,10 @@ TEST_F(TorquelCli, BadInputGivesOneLineErrorAndNoFile) {
         EXPECT_EQ(Entries(), before);  // nothing written, no temporary left behind
         EXPECT_TRUE(fs::is_directory(Path("folder.png")));
     }
+#if defined(_WIN32)
+    // The imaging component refuses a PNG cut short as of no known format.
+    EXPECT_NE(Run({"render", Path("cut.png"), out}).err.find("the file is damaged"), std::string::npos);
+#endif
 }
 
 TEST_F(TorquelCli, BatchRendersEveryGoodPictureAndNamesTheBrokenOne) {
@@ -467,6 +495,121 @@ TEST_F(TorquelCli, BatchOutputFormatAndOutputsThatWouldClash) {
     EXPECT_NE(noExtension.err.find("has no extension to name the output's format; give --format"), std::string::npos)
         << noExtension.err;
 }
+
+// A folder that refuses new files: `made` (made read-only), else, for the
+// superuser, a system folder that takes none; "" when there is none.
+std::string UnwritableFolder(const std::string& made) {
+    fs::create_directories(made);
+    fs::permissions(made, fs::perms::owner_read | fs::perms::owner_exec);
+    for (const std::string& folder : {made, std::string("/sys"), std::string("/proc/self")}) {
+        const std::string probe = folder + "/probe";
+        std::FILE* file = std::fopen(probe.c_str(), "wb");
+        if (!file) return folder;
+        std::fclose(file);
+        std::remove(probe.c_str());
+    }
+    return std::string();
+}
+
+// Every output is checked against what the command reads and what it may
+// replace before anything renders: a refused job writes nothing.
+TEST_F(TorquelCli, NoOutputReplacesAFileItReadsOrOneThatIsReadOnly) {
+    fs::create_directory(Path("same"));
+    WritePng(Path("same/x.png"), MakePicture(10, 8, 3));
+    ASSERT_TRUE(stbi_write_jpg(Path("same/x.jpg").c_str(), 10, 8, 3, MakePicture(10, 8, 3).pixels.data(), 90));
+    WritePng(Path("a.png"), MakePicture(12, 10, 3));
+    WritePng(Path("mask.png"), MakeMask(12, 10));
+    WritePng(Path("read-only.png"), MakePicture(5, 5, 3));
+    fs::permissions(Path("read-only.png"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // An output folder whose b.png is another name of the input a.png.
+    fs::create_directory(Path("linked"));
+    WritePng(Path("b.png"), MakePicture(12, 10, 3));
+#if defined(_WIN32)
+    fs::create_hard_link(Path("a.png"), Path("linked/b.png"));
+#else
+    fs::create_symlink(Path("a.png"), Path("linked/b.png"));
+#endif
+    fs::create_directory(Path("m"));
+    WritePng(Path("m/mask.png"), MakeMask(12, 10));
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        // x.jpg's output is the other input, x.png; x.png's is itself.
+        {{"render", Path("same"), "-o", Path("same"), "--format", "png"},
+         "'" + (dir_ / "same" / "x.jpg").string() + "': its output '" + (dir_ / "same" / "x.png").string() +
+             "' would replace the input '" + (dir_ / "same" / "x.png").string() + "'; choose another folder"},
+        {{"render", Path("same"), "-o", Path("same"), "--format", "png"}, "its output would replace the input itself"},
+        {{"render", Path("a.png"), Path("b.png"), "-o", Path("linked")}, "would replace the input '" + Path("a.png") + "'"},
+        {{"render", Path("a.png"), "-o", dir_.string(), "--format", "png", "--mask", Path("mask.png")},
+         "its output would replace the input itself"},
+        {{"render", Path("m/mask.png"), "-o", dir_.string(), "--mask", Path("mask.png")},
+         "would replace the mask '" + Path("mask.png") + "'"},
+        {{"render", Path("a.png"), Path("a.png")}, "the output '" + Path("a.png") + "' would replace the input"},
+        {{"render", Path("a.png"), Path("same/../a.png")}, "would replace the input '" + Path("a.png") + "'"},
+        {{"render", Path("a.png"), Path("mask.png"), "--mask", Path("mask.png")},
+         "the output '" + Path("mask.png") + "' would replace the mask"},
+        {{"render", Path("a.png"), Path("read-only.png")}, "the file is read-only; it is left as it is"},
+        {{"render", Path("read-only.png"), "-o", dir_.string(), "--format", "png"},
+         "its output would replace the input itself"},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    const std::string locked = UnwritableFolder(Path("locked"));
+    if (!locked.empty()) {
+        all.push_back({{"render", Path("a.png"), "-o", locked}, "cannot write into the output folder '" + locked + "': "});
+        all.push_back({{"render", Path("a.png"), locked + "/a.png"}, "cannot write '" + locked + "/a.png': "});
+    } else {
+        ADD_FAILURE() << "no folder that refuses new files to try";
+    }
+    auto files = [this] {
+        std::map<std::string, std::vector<char>> bytes;
+        for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+            if (!fs::is_directory(e.path())) bytes[e.path().string()] = FileBytes(e.path());
+        }
+        return bytes;
+    };
+    const std::map<std::string, std::vector<char>> before = files();
+    for (const Case& c : all) {
+        std::string joined;
+        for (const std::string& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        const RunResult r = Run(c.args);
+        EXPECT_NE(r.code, 0);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        // Every file is as it was; a batch's other pictures are rendered.
+        for (const auto& [path, bytes] : files()) {
+            if (before.count(path) == 0) {
+                fs::remove(path);
+            } else {
+                EXPECT_TRUE(before.at(path) == bytes) << path << " was written";
+            }
+        }
+    }
+#if !defined(_WIN32)
+    EXPECT_TRUE(fs::is_symlink(Path("linked/b.png")));
+#endif
+    // Removable again.
+    fs::permissions(Path("locked"), fs::perms::owner_all);
+    fs::permissions(Path("read-only.png"), fs::perms::owner_all);
+}
+
+#if defined(TORQUEL_PROGRAM)
+// A write the system refuses (a full disk, here a file size limit) is named
+// with the system's reason, and leaves no file.
+TEST_F(TorquelCli, AWriteTheSystemRefusesSaysWhy) {
+    WritePng(Path("in.png"), MakePicture(200, 200, 3));
+    const std::string command = "ulimit -f 40; trap '' XFSZ; exec '" + std::string(TORQUEL_PROGRAM) + "' render '" +
+                                Path("in.png") + "' '" + Path("out.png") + "' --compression 0 2>'" + Path("err") + "'";
+    const int status = std::system(("sh -c \"" + command + "\"").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitFailure) << status;
+    std::ifstream err(Path("err"));
+    const std::string message((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(message, "torquel: cannot write '" + Path("out.png") + "': " + std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"err", "in.png"}));
+}
+#endif
 
 TEST_F(TorquelCli, ExistingOutputIsReplacedOnlyBySuccess) {
     WritePng(Path("in.png"), MakePicture(12, 10, 3));
@@ -572,6 +715,10 @@ TEST_F(ScriptPresets, ListsTheScriptsPresetsAndMarksTheDamagedOne) {
 TEST_F(ScriptPresets, UnusableScriptsGiveOneLineErrorsAndNoFile) {
     std::ofstream(Path("bad.reg")) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Velmora\\torquel]\n\"x\"=hex:0g\n";
     std::ofstream(Path("other.reg")) << "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=hex:01\n";
+#if !defined(_WIN32)
+    // Nothing ever writes to it: opening it to read would wait for good.
+    ASSERT_EQ(mkfifo(Path("fifo.reg").c_str(), 0600), 0);
+#endif
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -591,6 +738,13 @@ TEST_F(ScriptPresets, UnusableScriptsGiveOneLineErrorsAndNoFile) {
          Path("other.reg") + ": no preset 'x' (the file holds no Torquel presets)"},
         {{"render", in, out, "--reg", Path("missing.reg"), "--preset", "x"}, kExitFailure,
          "cannot read '" + Path("missing.reg") + "'"},
+        {{"render", in, out, "--reg", dir_.string(), "--preset", "x"}, kExitFailure,
+         "cannot read '" + dir_.string() + "': it is a folder"},
+#if !defined(_WIN32)
+        {{"presets", "--reg", Path("fifo.reg")}, kExitFailure, "cannot read '" + Path("fifo.reg") + "': it is not a regular file"},
+        {{"render", Path("fifo.reg"), out}, kExitFailure, "cannot open image '" + Path("fifo.reg") + "': it is not a regular file"},
+        {{"render", in, out, "--mask", Path("fifo.reg")}, kExitFailure, "cannot open mask '" + Path("fifo.reg") + "': it is not a regular file"},
+#endif
         {{"render", in, out, "--reg", script_}, kExitUsage,
          "--reg goes with --preset NAME (which of the script's presets) (see torquel --help)"},
         {{"presets", "--reg", Path("bad.reg")}, kExitFailure,
@@ -734,6 +888,38 @@ TEST_F(ScriptPresets, PresetsOfTheUserPresetsFileRenderByName) {
     EXPECT_EQ(Run({"render", in, Path("builtin.png"), "--preset", "Braided"}).code, 0)
         << "built-in presets never read the file";
     EXPECT_FALSE(fs::exists(Path("out.png")));
+}
+
+// `presets` and the completion offer what --preset finds in the user
+// presets file: a preset a built-in one hides is marked, not offered.
+TEST_F(ScriptPresets, TheUserPresetsFileIsListedAndCompleted) {
+    const std::string userFile = Path("config/torquel/presets.reg");
+    std::string error;
+    ASSERT_TRUE(SaveScriptPreset(userFile, "Mine", kBuiltinPresets[2].values, error)) << error;
+    ASSERT_TRUE(SaveScriptPreset(userFile, "braided", kBuiltinPresets[3].values, error)) << error;
+
+    const RunResult listed = Run({"presets"});
+    EXPECT_EQ(listed.code, 0);
+    const size_t user = listed.out.find("\nUser presets (" + userFile + "):\nName     Preview");
+    ASSERT_NE(user, std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("\nMine   ", user), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("\nbraided  (--preset takes the built-in preset of this name)\n", user),
+              std::string::npos) << listed.out;
+
+    std::vector<std::string> completed;
+    std::istringstream lines(Run({"--complete", "presets"}).out);
+    for (std::string line; std::getline(lines, line);) completed.push_back(line);
+    ASSERT_EQ(completed.size(), size_t(kBuiltinPresetCount + 1));
+    EXPECT_EQ(completed.back(), "Mine");
+
+    std::ofstream(userFile, std::ios::trunc) << "not a script\n";
+    const RunResult broken = Run({"presets"});
+    EXPECT_EQ(broken.code, kExitFailure);
+    EXPECT_NE(broken.out.find("Torsion Field"), std::string::npos) << "the built-in ones are listed first";
+    EXPECT_EQ(broken.err, "torquel: " + userFile + ": line 1: not a registry script (no REGEDIT4 or version 5.00 header)\n");
+    const RunResult quiet = Run({"--complete", "presets"});
+    EXPECT_EQ(std::count(quiet.out.begin(), quiet.out.end(), '\n'), kBuiltinPresetCount) << "the built-in ones alone";
+    EXPECT_EQ(quiet.err, "");
 }
 #endif
 

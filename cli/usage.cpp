@@ -64,6 +64,8 @@ const Entry kExitStatus[] = {
     {"0", "every picture was rendered and written"},
     {"1", "the command could not be carried out, or a picture of a batch failed"},
     {"2", "the command line is wrong"},
+    {"130, 143", "as the shell counts a program ended by Ctrl-C or SIGTERM: the outputs finished until then "
+                 "stay, the one being written is removed"},
 };
 
 const Entry kExamples[] = {
@@ -77,14 +79,15 @@ const Entry kExamples[] = {
 
 const Entry kFiles[] = {
     {"OUT.tmpPID-N", "each output is written under such a name beside OUT and renamed into place, so a "
-                     "failed run never leaves a partial file"},
+                     "failed or stopped run never leaves a partial file"},
     {"*.reg", "registry scripts exported by the plug-in's save dialog, read with --reg"},
     {"/usr/share/bash-completion/completions/torquel",
      "completion of commands, options, preset and parameter names for bash (installed under the same prefix "
      "as torquel)"},
     {"~/.config/torquel/presets.reg",
      "the user presets shared with the GIMP plug-in ($XDG_CONFIG_HOME/torquel/presets.reg when that is set), "
-     "a registry script of the same form; --preset finds them when no built-in preset has the name"},
+     "a registry script of the same form; --preset finds them when no built-in preset has the name, and "
+     "torquel presets lists them"},
 };
 
 // Words of text on lines of at most `width` characters, each line but the

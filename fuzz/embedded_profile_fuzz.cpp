@@ -17,15 +17,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t width = 0, height = 0;
     ReadHeaderSize(data, size, width, height);
 
-    // The profile goes only into a file without one: a second embed of the
-    // same profile changes nothing.
-    std::string file(reinterpret_cast<const char*>(data), size);
+    // The profile goes only into a file without one: the file grows, or it
+    // keeps the profile it had and is unchanged; either way it carries one
+    // then, so a second embed keeps it. A refusal changes nothing.
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    std::string file = input;
     const std::string icc(132, '\x11');
-    if (EmbedIccProfile(file, icc)) {
-        FUZZ_CHECK(file.size() > size);
-        const std::string once = file;
-        EmbedIccProfile(file, icc);
-        FUZZ_CHECK(file == once);
+    if (!EmbedIccProfile(file, icc)) {
+        FUZZ_CHECK(file == input);
+        return 0;
     }
+    FUZZ_CHECK(file == input || file.size() > size);
+    const std::string once = file;
+    FUZZ_CHECK(EmbedIccProfile(file, icc));
+    FUZZ_CHECK(file == once);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/picture_render.h"
+#include "engine/reduced_picture.h"
 #include "host_interface/plugin_interface.h"
 #include "plugin-gimp/drawable_render.h"
 #include "plugin-gimp/procedure_settings.h"
@@ -65,29 +66,6 @@ struct Dialog {
     bool closing = false;
 };
 
-// The reduced picture of the filter's dialog: each side divided by
-// max(width, height) / 600 (at least 1) and truncated; each pixel the mean
-// of the source pixels it covers.
-void Shrink(const std::vector<uint8_t>& from, int width, int height, int planes, float scale,
-            std::vector<uint8_t>& to, int& toWidth, int& toHeight) {
-    toWidth = std::max(1, int(float(width) / scale));
-    toHeight = std::max(1, int(float(height) / scale));
-    to.assign(size_t(toWidth) * toHeight * planes, 0);
-    for (int y = 0; y < toHeight; ++y) {
-        const int y0 = int(int64_t(y) * height / toHeight), y1 = std::max(y0 + 1, int(int64_t(y + 1) * height / toHeight));
-        for (int x = 0; x < toWidth; ++x) {
-            const int x0 = int(int64_t(x) * width / toWidth), x1 = std::max(x0 + 1, int(int64_t(x + 1) * width / toWidth));
-            for (int c = 0; c < planes; ++c) {
-                uint64_t sum = 0;
-                for (int sy = y0; sy < y1; ++sy)
-                    for (int sx = x0; sx < x1; ++sx) sum += from[(size_t(sy) * width + sx) * planes + c];
-                const uint64_t count = uint64_t(y1 - y0) * uint64_t(x1 - x0);
-                to[(size_t(y) * toWidth + x) * planes + c] = uint8_t((sum + count / 2) / count);
-            }
-        }
-    }
-}
-
 void LoadPreviewPicture(Dialog& d, gint32 image, gint32 drawable) {
     DrawableArea area;
     if (!FindRenderArea(image, drawable, area)) return;
@@ -95,12 +73,9 @@ void LoadPreviewPicture(Dialog& d, gint32 image, gint32 drawable) {
     ReadAreaPixels(image, drawable, area, pixels);
     d.planes = pixels.planes;
     d.masked = area.masked;
-    const float scale = PreviewScale(area.width, area.height);
-    Shrink(pixels.pixels, area.width, area.height, pixels.planes, scale, d.source, d.width, d.height);
-    if (area.masked) {
-        int w = 0, h = 0;
-        Shrink(pixels.mask, area.width, area.height, 1, scale, d.mask, w, h);
-    }
+    PreviewSize(area.width, area.height, d.width, d.height);
+    ResamplePicture(pixels.pixels.data(), area.width, area.height, pixels.planes, d.width, d.height, d.source);
+    if (area.masked) ResamplePicture(pixels.mask.data(), area.width, area.height, 1, d.width, d.height, d.mask);
     d.shown = d.source;
 }
 

@@ -1,7 +1,8 @@
 #include "settings/parameters.h"
 
-#include <cctype>
 #include <string>
+
+#include "settings/suggest.h"
 
 const ParameterInfo kParameters[kParameterCount] = {
     {Preview, "Preview", "Preview", "Preview", 2, ControlKind::Toggle, false, 0, 2, -1},
@@ -42,21 +43,11 @@ bool ParameterValueAllowed(int index, int32_t value) {
     return value >= p.minimum && value <= p.maximum;
 }
 
-static std::string Folded(const char* text) {
-    std::string s;
-    for (; *text; ++text) {
-        unsigned char c = static_cast<unsigned char>(*text);
-        if (c == ' ' || c == '_' || c == '\t') continue;
-        s += static_cast<char>(std::tolower(c));
-    }
-    return s;
-}
-
 int FindParameter(const char* text) {
-    const std::string wanted = Folded(text);
+    const std::string wanted = FoldedName(text);
     if (wanted.empty()) return -1;
     for (const ParameterInfo& p : kParameters) {
-        if (wanted == Folded(p.name) || (p.label[0] && wanted == Folded(p.label))) return p.index;
+        if (wanted == FoldedName(p.name) || (p.label[0] && wanted == FoldedName(p.label))) return p.index;
     }
     return -1;
 }

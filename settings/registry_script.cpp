@@ -38,34 +38,43 @@ bool FromUtf16(const std::string& bytes, std::string& text) {
 }
 
 // Logical lines: a line ending in a backslash outside quotes goes on with
-// the next line, whose leading blanks are skipped. Each keeps its first
-// physical line's number.
+// the next line, whose leading blanks are skipped. Each keeps the numbers of
+// its first and last physical lines.
 struct Line {
     std::string text;
     int number;
+    int lastNumber;
 };
+
+bool IsHexListChar(char c) { return std::isxdigit(uint8_t(c)) || c == ',' || c == ' ' || c == '\t'; }
+
+// True when line[0, end) ends in "hex" or "hex(N)", N in hexadecimal digits.
+bool EndsInHexType(const std::string& line, size_t end) {
+    if (end >= 3 && line.compare(end - 3, 3, "hex") == 0) return true;
+    if (end == 0 || line[end - 1] != ')') return false;
+    size_t at = end - 1;
+    while (at > 0 && std::isxdigit(uint8_t(line[at - 1]))) --at;
+    return at < end - 1 && at >= 4 && line.compare(at - 4, 4, "hex(") == 0;
+}
 
 // True when a line ends in the backslash that continues hex data: going back
 // from it over digits, commas and blanks reaches the colon of "hex:" or
-// "hex(N):". A backslash anywhere else is the value's own.
-bool ContinuesHexData(const std::string& line) {
+// "hex(N):". A backslash anywhere else is the value's own. The first `known`
+// characters are hex data that went on before (0: none), so the scan stops
+// there: each piece of a long wrapped value is looked at once.
+bool ContinuesHexData(const std::string& line, size_t known) {
     if (line.empty() || line.back() != '\\') return false;
     size_t at = line.size() - 1;
-    while (at > 0 && (std::isxdigit(uint8_t(line[at - 1])) || line[at - 1] == ',' ||
-                      line[at - 1] == ' ' || line[at - 1] == '\t'))
-        --at;
-    if (at == 0 || line[at - 1] != ':') return false;
-    const std::string before = line.substr(0, at - 1);
-    if (before.size() >= 3 && before.compare(before.size() - 3, 3, "hex") == 0) return true;
-    const size_t open = before.rfind("hex(");
-    return open != std::string::npos && before.back() == ')';
+    while (at > known && IsHexListChar(line[at - 1])) --at;
+    if (known > 0 && at == known) return true;
+    return at > 0 && line[at - 1] == ':' && EndsInHexType(line, at - 1);
 }
 
 std::vector<Line> SplitLines(const std::string& text) {
     std::vector<Line> lines;
     std::string current;
-    int number = 1, start = 1;
-    bool continued = false;
+    int number = 1;
+    size_t known = 0;  // the length of the line that goes on, 0 for none
     size_t i = 0;
     while (i <= text.size()) {
         const bool end = i == text.size();
@@ -75,20 +84,19 @@ std::vector<Line> SplitLines(const std::string& text) {
             continue;
         }
         if (c == '\n' || c == '\r') {
-            std::string piece = current;
-            current.clear();
-            if (continued) {
+            if (known > 0) {
                 size_t skip = 0;
-                while (skip < piece.size() && (piece[skip] == ' ' || piece[skip] == '\t')) ++skip;
-                lines.back().text += piece.substr(skip);
+                while (skip < current.size() && (current[skip] == ' ' || current[skip] == '\t')) ++skip;
+                lines.back().text.append(current, skip, std::string::npos);
             } else {
-                lines.push_back({piece, start});
+                lines.push_back({current, number, number});
             }
-            std::string& whole = lines.back().text;
-            continued = ContinuesHexData(whole);
-            if (continued) whole.pop_back();
+            current.clear();
+            Line& whole = lines.back();
+            whole.lastNumber = number;
+            known = ContinuesHexData(whole.text, known) ? whole.text.size() - 1 : 0;
+            if (known > 0) whole.text.pop_back();
             ++number;
-            if (!continued) start = number;
             if (end) break;
         } else {
             current += c;
@@ -233,18 +241,41 @@ bool ReadData(const std::string& s, RegistryScriptValue& value, bool& deleted, s
 
 }  // namespace
 
+std::string RegistryValueLine(const ExportedValue& value) {
+    std::string line = "\"" + EscapeName(value.name) + "\"=hex:";
+    char byte[4];
+    for (size_t i = 0; i < value.data.size(); ++i) {
+        std::snprintf(byte, sizeof byte, i ? ",%02x" : "%02x", value.data[i]);
+        line += byte;
+    }
+    return line;
+}
+
 std::string RegistryScriptText(const std::string& subkey, const std::vector<ExportedValue>& values) {
     std::string text = std::string(kHeader4) + "\r\n\r\n\r\n[HKEY_CURRENT_USER\\" + subkey + "]\r\n\r\n";
-    for (const ExportedValue& value : values) {
-        text += "\"" + EscapeName(value.name) + "\"=hex:";
-        char byte[4];
-        for (size_t i = 0; i < value.data.size(); ++i) {
-            std::snprintf(byte, sizeof byte, i ? ",%02x" : "%02x", value.data[i]);
-            text += byte;
-        }
-        text += "\r\n";
-    }
+    for (const ExportedValue& value : values) text += RegistryValueLine(value) + "\r\n";
     return text;
+}
+
+bool RegistryScriptLines(const std::string& bytes, std::string& text, RegistryScriptEncoding& encoding) {
+    encoding = RegistryScriptEncoding{};
+    if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
+        encoding.utf16 = true;
+        return FromUtf16(bytes, text);
+    }
+    encoding.bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    text = encoding.bom ? bytes.substr(3) : bytes;
+    return true;
+}
+
+std::string RegistryScriptBytes(const std::string& text, const RegistryScriptEncoding& encoding) {
+    if (!encoding.utf16) return (encoding.bom ? "\xEF\xBB\xBF" : "") + text;
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
 }
 
 bool SameRegistryKey(const std::string& a, const std::string& b) {
@@ -255,21 +286,20 @@ bool SameRegistryKey(const std::string& a, const std::string& b) {
 }
 
 bool ReadRegistryScript(const std::string& bytes, std::vector<RegistryScriptValue>& values,
-                        std::string& error) {
+                        std::string& error, std::vector<RegistryScriptKey>* keys) {
     values.clear();
-    std::string text = bytes;
-    if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
-        if (!FromUtf16(bytes, text)) {
-            error = "line 1: characters outside the 8-bit code page";
-            return false;
-        }
-    } else if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        text = bytes.substr(3);
+    if (keys) keys->clear();
+    std::string text;
+    RegistryScriptEncoding encoding;
+    if (!RegistryScriptLines(bytes, text, encoding)) {
+        error = "line 1: characters outside the 8-bit code page";
+        return false;
     }
     const std::vector<Line> lines = SplitLines(text);
     auto fail = [&](int line, const std::string& why) {
         error = "line " + std::to_string(line) + ": " + why;
         values.clear();
+        if (keys) keys->clear();
         return false;
     };
 
@@ -290,10 +320,12 @@ bool ReadRegistryScript(const std::string& bytes, std::vector<RegistryScriptValu
             // A deleted key: its values, if any follow, are not imported.
             inKey = !key.empty() && key[0] != '-';
             if (key.empty()) return fail(line.number, "an empty key");
+            if (keys) keys->push_back({key, line.number, line.lastNumber});
             continue;
         }
         RegistryScriptValue value;
         value.line = line.number;
+        value.lastLine = line.lastNumber;
         size_t at = 0;
         if (s[0] == '@') {
             at = 1;
@@ -309,6 +341,7 @@ bool ReadRegistryScript(const std::string& bytes, std::vector<RegistryScriptValu
         bool deleted = false;
         std::string why;
         if (!ReadData(s.substr(at + 1), value, deleted, why)) return fail(line.number, why);
+        if (keys && !keys->empty()) keys->back().lastLine = line.lastNumber;
         if (deleted || !inKey) continue;
         value.key = key;
         values.push_back(std::move(value));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "settings/builtin_presets.h"
 #include "settings/preset_record.h"
 
@@ -105,6 +107,30 @@ TEST(RegistryScript, ReadsUtf16FilesAndCarriageReturns) {
         ASSERT_EQ(values.size(), 1u);
         EXPECT_EQ(values[0].name, "\xE9t\xE9");
         EXPECT_EQ(values[0].data, Bytes({1, 2}));
+    }
+}
+
+// The editor wraps a long value after every 25 bytes or so; a value of
+// megabytes is as many continuations, each joined once.
+TEST(RegistryScript, LongWrappedValuesReadWhole) {
+    for (const std::string& type : {std::string("hex"), std::string("hex(7)")}) {
+        SCOPED_TRACE(type);
+        std::string text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n\"Big\"=" + type + ":";
+        std::vector<uint8_t> expected;
+        for (int i = 0; i < 200000; ++i) {
+            char byte[16];
+            std::snprintf(byte, sizeof byte, i == 0 ? "%02x" : (i % 25 ? ",%02x" : ",\\\r\n  %02x"), (i * 7) & 255);
+            text += byte;
+            expected.push_back(uint8_t(i * 7));
+        }
+        text += "\r\n\"After\"=\"a\\\\\"\r\n";
+        std::vector<RegistryScriptValue> values;
+        std::string error;
+        ASSERT_TRUE(ReadRegistryScript(text, values, error)) << error;
+        ASSERT_EQ(values.size(), 2u);
+        EXPECT_TRUE(values[0].data == expected);
+        EXPECT_EQ(values[1].line, 4 + 200000 / 25) << "the value after it keeps its line number";
+        EXPECT_EQ(std::string(values[1].data.begin(), values[1].data.end()), std::string("a\\", 3));
     }
 }
 

@@ -8,11 +8,15 @@
 #include <system_error>
 
 #include "settings/atomic_file.h"
+#include "settings/input_file.h"
 #include "settings/preset_record.h"
 #include "settings/registry_script.h"
 #include "settings/suggest.h"
 #include "settings/settings_record.h"
 #include "settings/user_presets.h"
+#include "settings/writer_lock.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -53,9 +57,16 @@ const std::string& PresetsKey() {
     return key;
 }
 
-// The script's values; false with a one-line error naming the file.
-bool ReadScriptValues(const std::string& path, std::vector<RegistryScriptValue>& values, std::string& error) {
+// The script's bytes and values (and its keys, when asked for); false with a
+// one-line error naming the file.
+bool ReadScriptValues(const std::string& path, std::string& bytes, std::vector<RegistryScriptValue>& values,
+                      std::string& error, std::vector<RegistryScriptKey>* keys = nullptr) {
     values.clear();
+    const std::string kind = WhyNotAFileToRead(path);
+    if (!kind.empty()) {
+        error = "cannot read '" + path + "': " + kind;
+        return false;
+    }
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         error = "cannot read '" + path + "'";
@@ -66,10 +77,11 @@ bool ReadScriptValues(const std::string& path, std::vector<RegistryScriptValue>&
         return false;
     }
     in.seekg(0);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
+    std::ostringstream read;
+    read << in.rdbuf();
+    bytes = read.str();
     std::string why;
-    if (!ReadRegistryScript(bytes.str(), values, why)) {
+    if (!ReadRegistryScript(bytes, values, why, keys)) {
         error = path + ": " + why;
         return false;
     }
@@ -80,8 +92,9 @@ bool ReadScriptValues(const std::string& path, std::vector<RegistryScriptValue>&
 
 bool ReadScriptPresets(const std::string& path, std::vector<ScriptPreset>& presets, std::string& error) {
     presets.clear();
+    std::string bytes;
     std::vector<RegistryScriptValue> values;
-    if (!ReadScriptValues(path, values, error)) return false;
+    if (!ReadScriptValues(path, bytes, values, error)) return false;
     for (const RegistryScriptValue& value : values) {
         if (!SameRegistryKey(value.key, PresetsKey())) continue;
         ScriptPreset preset;
@@ -95,8 +108,10 @@ bool ReadScriptPresets(const std::string& path, std::vector<ScriptPreset>& prese
 
 bool FindScriptPreset(const std::string& path, const std::vector<ScriptPreset>& presets,
                       const std::string& name, int32_t values[kParameterCount], std::string& error) {
+    // The preset of exactly that name, else the first that differs in case.
+    auto exact = std::find_if(presets.begin(), presets.end(), [&](const ScriptPreset& p) { return p.name == name; });
     for (const ScriptPreset& preset : presets) {
-        if (Lower(preset.name) != Lower(name)) continue;
+        if (exact != presets.end() ? &preset != &*exact : Lower(preset.name) != Lower(name)) continue;
         if (!preset.valid) {
             error = path + ": line " + std::to_string(preset.line) + ": '" + preset.name +
                     "' is not a valid Torquel preset";
@@ -131,16 +146,52 @@ std::string DefaultUserPresetsPath() {
 
 namespace {
 
-// The file's presets as they will be written back; a file holding anything
-// that would not survive that unchanged is refused. A missing file is empty.
-bool ReadPresetsForRewrite(const std::string& path, std::vector<ExportedValue>& presets, std::string& error) {
-    presets.clear();
+// A presets file as it is rewritten: its lines as they were, with the lines
+// of each preset known, so a save or a delete changes those lines alone and
+// comments, values to delete and other sections stay as they are.
+struct PresetsText {
+    std::vector<std::string> lines;  // each with its own line end, if it had one
+    std::string lineEnd = "\r\n";   // the file's own, for the lines added
+    RegistryScriptEncoding encoding;
+    std::vector<RegistryScriptValue> presets;
+    int sectionEnd = 0;  // the last line of the presets' last section, 0 for none
+    int sectionKey = 0;  // that section's key line
+};
+
+// The physical lines of `text`, split where the reader splits them.
+std::vector<std::string> PhysicalLines(const std::string& text, std::string& lineEnd) {
+    std::vector<std::string> lines;
+    bool firstEnd = true;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r') continue;
+        const size_t end = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? i + 2 : i + 1;
+        if (firstEnd) lineEnd = text.substr(i, end - i);
+        firstEnd = false;
+        lines.push_back(text.substr(start, end - start));
+        start = end;
+        i = end - 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+// The file read for a rewrite; a file holding values that are not presets
+// is refused. A missing file is a new export with no presets.
+bool ReadPresetsForRewrite(const std::string& path, PresetsText& file, std::string& error) {
+    file = PresetsText{};
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && !ec) return true;
+    std::string bytes = RegistryScriptText(kSettingsSubkey, {});
     std::vector<RegistryScriptValue> values;
-    if (!ReadScriptValues(path, values, error)) {
-        error += "; the file is left as it is";
-        return false;
+    std::vector<RegistryScriptKey> keys;
+    if (fs::exists(path, ec) || ec) {
+        if (!ReadScriptValues(path, bytes, values, error, &keys)) {
+            error += "; the file is left as it is";
+            return false;
+        }
+    } else {
+        std::string why;
+        ReadRegistryScript(bytes, values, why, &keys);
     }
     for (const RegistryScriptValue& value : values) {
         if (!SameRegistryKey(value.key, PresetsKey()) || value.type != kBinaryType) {
@@ -148,24 +199,80 @@ bool ReadPresetsForRewrite(const std::string& path, std::vector<ExportedValue>& 
                     ": not a Torquel preset; the file is left as it is";
             return false;
         }
-        presets.push_back({value.name, value.data});
     }
+    for (const RegistryScriptKey& key : keys) {
+        if (SameRegistryKey(key.key, PresetsKey())) {
+            file.sectionKey = key.line;
+            file.sectionEnd = key.lastLine;
+        }
+    }
+    std::string text;
+    RegistryScriptLines(bytes, text, file.encoding);
+    file.lines = PhysicalLines(text, file.lineEnd);
+    file.presets = std::move(values);
     return true;
 }
 
-bool WritePresets(const std::string& path, const std::vector<ExportedValue>& presets, std::string& error) {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::error_code ec;
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    const std::string text = RegistryScriptText(kSettingsSubkey, presets);
-    return WriteFileAtomically(
-        path, [&text](std::FILE* file) { return std::fwrite(text.data(), 1, text.size(), file) == text.size(); },
-        error);
+// The preset called `name`: the one of exactly that name, else the first
+// whose name differs only in case, as the registry does not tell them apart.
+const RegistryScriptValue* FindNamed(const std::vector<RegistryScriptValue>& presets, const std::string& name) {
+    for (const RegistryScriptValue& p : presets) {
+        if (p.name == name) return &p;
+    }
+    for (const RegistryScriptValue& p : presets) {
+        if (Lower(p.name) == Lower(name)) return &p;
+    }
+    return nullptr;
 }
 
-std::vector<ExportedValue>::iterator FindNamed(std::vector<ExportedValue>& presets, const std::string& name) {
-    return std::find_if(presets.begin(), presets.end(),
-                        [&name](const ExportedValue& p) { return Lower(p.name) == Lower(name); });
+// Replaces the lines first..last (from 1) with `replacement`; first past
+// the end appends, last < first inserts.
+void ReplaceLines(PresetsText& file, int first, int last, const std::vector<std::string>& replacement) {
+    if (first > 1 && size_t(first - 1) <= file.lines.size()) {
+        std::string& before = file.lines[size_t(first) - 2];
+        if (before.empty() || (before.back() != '\n' && before.back() != '\r')) before += file.lineEnd;
+    }
+    const auto begin = file.lines.begin() + std::min<size_t>(size_t(first - 1), file.lines.size());
+    const auto end = file.lines.begin() + std::min<size_t>(size_t(std::max(last, first - 1)), file.lines.size());
+    file.lines.insert(file.lines.erase(begin, end), replacement.begin(), replacement.end());
+}
+
+// Reads the file under the writer lock, lets `change` edit it, and writes it
+// back through a temporary file renamed into place (through a link to the
+// file, keeping its mode). Its folder is made when missing.
+template <typename Change>
+bool RewritePresets(const std::string& path, std::string& error, Change change) {
+    const std::string file = WrittenFile(path);
+    const fs::path folder = fs::path(file).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+        fs::create_directories(folder, ec);
+        if (ec) {
+            error = "cannot make the folder '" + folder.string() + "' for '" + path + "': " + ec.message();
+            return false;
+        }
+    }
+    const std::string why = WhyNotReplaced(path);
+    if (!why.empty()) {
+        error = "cannot write '" + path + "': " + why + "; it is left as it is";
+        return false;
+    }
+    // Another process saving at the same time waits here, so neither save
+    // is lost.
+    const WriterLock lock(file);
+    if (!lock.held()) {
+        error = lock.error();
+        return false;
+    }
+    PresetsText text;
+    if (!ReadPresetsForRewrite(path, text, error)) return false;
+    if (!change(text)) return false;
+    std::string joined;
+    for (const std::string& line : text.lines) joined += line;
+    const std::string bytes = RegistryScriptBytes(joined, text.encoding);
+    return WriteFileAtomically(
+        path, [&bytes](std::FILE* out) { return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size(); },
+        error);
 }
 
 }  // namespace
@@ -177,27 +284,40 @@ bool SaveScriptPreset(const std::string& path, const std::string& typedName,
         error = "a preset needs a name";
         return false;
     }
-    std::vector<ExportedValue> presets;
-    if (!ReadPresetsForRewrite(path, presets, error)) return false;
     std::vector<uint8_t> record(kRecordLength);
     BuildRecord(record.data(), values, name.userFlag);
-    const auto same = FindNamed(presets, name.name);
-    if (same != presets.end()) {
-        same->data = record;
-    } else {
-        presets.push_back({name.name, record});
-    }
-    return WritePresets(path, presets, error);
+    return RewritePresets(path, error, [&](PresetsText& file) {
+        const RegistryScriptValue* same = FindNamed(file.presets, name.name);
+        // A preset saved again keeps the name it was stored under.
+        const std::string line = RegistryValueLine({same ? same->name : name.name, record}) + file.lineEnd;
+        if (same) {
+            ReplaceLines(file, same->line, same->lastLine, {line});
+        } else if (file.sectionEnd > 0) {
+            // The first value goes after the blank line an export puts
+            // below the key.
+            int after = file.sectionEnd;
+            if (after == file.sectionKey && size_t(after) < file.lines.size() &&
+                file.lines[size_t(after)].find_first_not_of("\r\n") == std::string::npos)
+                ++after;
+            ReplaceLines(file, after + 1, after, {line});
+        } else {
+            const int end = int(file.lines.size());
+            ReplaceLines(file, end + 1, end,
+                         {file.lineEnd, "[HKEY_CURRENT_USER\\" + std::string(kSettingsSubkey) + "]" + file.lineEnd,
+                          file.lineEnd, line});
+        }
+        return true;
+    });
 }
 
 bool DeleteScriptPreset(const std::string& path, const std::string& name, std::string& error) {
-    std::vector<ExportedValue> presets;
-    if (!ReadPresetsForRewrite(path, presets, error)) return false;
-    const auto same = FindNamed(presets, name);
-    if (same == presets.end()) {
-        error = path + ": no preset '" + name + "'";
-        return false;
-    }
-    presets.erase(same);
-    return WritePresets(path, presets, error);
+    return RewritePresets(path, error, [&](PresetsText& file) {
+        const RegistryScriptValue* same = FindNamed(file.presets, name);
+        if (!same) {
+            error = path + ": no preset '" + name + "'";
+            return false;
+        }
+        ReplaceLines(file, same->line, same->lastLine, {});
+        return true;
+    });
 }

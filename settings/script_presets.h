@@ -29,8 +29,9 @@ struct ScriptPreset {
 // cannot be read or is not a well-formed registry script.
 bool ReadScriptPresets(const std::string& path, std::vector<ScriptPreset>& presets, std::string& error);
 
-// The preset called name (the registry's names ignore case); false with a
-// one-line error when there is none or its record is not valid.
+// The preset called name: the one of exactly that name, else the first whose
+// name differs in case alone (the registry's names ignore case); false with
+// a one-line error when there is none or its record is not valid.
 bool FindScriptPreset(const std::string& path, const std::vector<ScriptPreset>& presets,
                       const std::string& name, int32_t values[kParameterCount], std::string& error);
 
@@ -40,12 +41,16 @@ std::string DefaultUserPresetsPath();
 
 // Stores `values` under the name typed in a save dialog (StoredPresetName's
 // rules: a final grave accent asks for UserFlag), replacing a preset of the
-// same name (names ignore case) in its place or adding it at the end, and
-// writes the file anew through a temporary file renamed over it, creating
-// its folder. A missing file counts as empty. A file that cannot be read, is
-// not a well-formed script, or holds anything but the presets' key and
-// binary values under it is left as it is: false with a one-line error, as
-// for a name that leaves nothing to store.
+// same name (found as FindScriptPreset finds it) in its place or adding it
+// at the end of the presets' key, creating the file and its folder when
+// missing. Every other line of the file (comments, values to delete, other
+// keys' empty sections) is kept as it is, in the file's own encoding and
+// line ends; the file is written anew through a temporary file renamed over
+// it (through a symbolic link to it, keeping its mode). Saves of several
+// processes at once wait for each other, so none is lost. A file that cannot
+// be read, is read-only, is not a well-formed script, or holds values other
+// than binary ones under the presets' key is left as it is: false with a
+// one-line error, as for a name that leaves nothing to store.
 bool SaveScriptPreset(const std::string& path, const std::string& typedName,
                       const int32_t values[kParameterCount], std::string& error);
 

@@ -138,11 +138,11 @@ TEST(SettingsRecord, NullLayoutMakesEveryConversionANoOp) {
     for (int b = 0; b < 64; ++b) EXPECT_EQ(f.store.record[b], 0);
 }
 
-TEST(Parameters, FoundByLabelOrNameForgivingCaseAndBlanks) {
+TEST(Parameters, FoundByLabelOrNameForgivingCaseBlanksUnderscoresAndDashes) {
     struct {
         const char* text;
         int index;
-    } cases[] = {{"Line Width", LineWidth}, {"linewidth", LineWidth}, {"LINE_WIDTH", LineWidth},
+    } cases[] = {{"Line Width", LineWidth}, {"linewidth", LineWidth}, {"LINE_WIDTH", LineWidth}, {"line-width", LineWidth},
                  {"mix", Mix},          {"Mode", Mode},           {"radius", Radius},
                  {"Radius of the Effect", -1}, {"", -1},          {"Width", -1}};
     for (const auto& c : cases) EXPECT_EQ(FindParameter(c.text), c.index) << c.text;
