@@ -23,11 +23,13 @@ namespace {
 
 constexpr gint kResponseReset = 1;
 
-// The controls' labels with their keyboard mnemonics, in parameter order.
-const char* const kControlLabels[kParameterCount] = {
-    "Pre_view", "S_harpness:", "_Line Width:", "_Turbulence:", "_Angle:",
-    "Rad_ius:", "_Brightness:", "Sat_uration:", "Mo_de (inverted)", "_Mix:",
-};
+// A control's label with its keyboard mnemonic: a slider's ends in a colon,
+// and Mode's toggle says what it does when on.
+std::string ControlLabel(const ParameterInfo& p) {
+    const std::string label = MnemonicLabel(p, '_');
+    if (p.control == ControlKind::Slider) return label + ":";
+    return p.index == Mode ? label + " (inverted)" : label;
+}
 
 struct ListedPreset {
     std::string text;
@@ -279,14 +281,14 @@ GtkWidget* Build(Dialog& d, std::vector<ControlBinding>& bindings) {
     for (const ParameterInfo& p : kParameters) {
         bindings.push_back({&d, p.index});
         if (p.control == ControlKind::Toggle) {
-            GtkWidget* toggle = gtk_check_button_new_with_mnemonic(kControlLabels[p.index]);
+            GtkWidget* toggle = gtk_check_button_new_with_mnemonic(ControlLabel(p).c_str());
             gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(toggle), d.values[p.index] != 0);
             gtk_widget_set_tooltip_text(toggle, p.hint);
             gtk_table_attach(GTK_TABLE(table), toggle, 0, 3, row, row + 1, GTK_FILL, GTK_FILL, 0, 0);
             g_signal_connect(toggle, "toggled", G_CALLBACK(ToggleFlipped), &bindings.back());
             d.toggles[p.index] = toggle;
         } else {
-            GtkObject* slider = gimp_scale_entry_new(GTK_TABLE(table), 0, row, kControlLabels[p.index], 200, 4,
+            GtkObject* slider = gimp_scale_entry_new(GTK_TABLE(table), 0, row, ControlLabel(p).c_str(), 200, 4,
                                                      d.values[p.index], p.minimum, p.maximum, 1, 10, 0, TRUE, 0,
                                                      0, p.hint, nullptr);
             g_signal_connect(slider, "value-changed", G_CALLBACK(SliderMoved), &bindings.back());

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "plugin/dialog/dialog_probes.h"
 #include "plugin/dialog/undo_history.h"
 #include "engine/pass_engine.h"
 #include "engine/render_context.h"
