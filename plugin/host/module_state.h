@@ -21,5 +21,7 @@ extern int32_t ProcessedDepth;
 extern int16_t RunResult;
 // The engine's context for the loaded module: its tables and analysis serve
 // every run's renders, its work buffers live from Start to Finish, and its
-// invocation counter advances at every Continue.
-extern RenderContext ModuleEngine;
+// invocation counter advances at every Continue. Never destroyed, as the
+// engine's tables live for the process: exit() in the middle of a render
+// must not wait for its threads.
+extern RenderContext& ModuleEngine;
