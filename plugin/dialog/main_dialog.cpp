@@ -200,7 +200,7 @@ bool Initialise(MainDialogState& d, HWND window, JHost& host) {
     try {
         BuildElements(d);
         d.strip = new JProgressStrip(&MainContext, {6, 6, 606, 6}, kProgressCell);
-        d.store->progressStrip = d.strip;
+        if (DialogLink* link = DialogLinkOf(*d.store)) link->progressStrip = d.strip;
     } catch (const std::bad_alloc&) {
         built = false;
     }
@@ -229,15 +229,19 @@ bool Initialise(MainDialogState& d, HWND window, JHost& host) {
 void EndMainDialog(MainDialogState& d, HWND window) {
     EndDialog(window, 0);
     if (d.strip) {
-        if (d.store) d.store->progressStrip = nullptr;
+        if (DialogLink* link = d.store ? DialogLinkOf(*d.store) : nullptr) link->progressStrip = nullptr;
         delete d.strip;
         d.strip = nullptr;
     }
 }
 
+void SetPreviewResetRequest(MainDialogState& d, int32_t request) {
+    if (DialogLink* link = d.store ? DialogLinkOf(*d.store) : nullptr) link->previewResetRequest = request;
+}
+
 INT_PTR RenderStep(MainDialogState& d) {
     RenderEffect(*d.run);
-    PreviewResetRequest = 1;
+    SetPreviewResetRequest(d, 1);
     return TRUE;
 }
 
@@ -285,7 +289,7 @@ INT_PTR ElementCommand(MainDialogState& d, HWND window, WPARAM id) {
         case kPreviewPaneId: RenderEffect(*d.run); return TRUE;
         case kToggleId:
             if (d.parameterControls[Preview] && d.parameterControls[Preview]->GetValue() == 0)
-                PreviewResetRequest = 0;
+                SetPreviewResetRequest(d, 0);
             return RenderStep(d);
         default: return RenderStep(d);
     }
@@ -293,7 +297,8 @@ INT_PTR ElementCommand(MainDialogState& d, HWND window, WPARAM id) {
 
 INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     MainDialogState& d = Dialog;
-    JHost* host = d.store ? d.store->host : nullptr;
+    const DialogLink* link = d.store ? DialogLinkOf(*d.store) : nullptr;
+    JHost* host = link ? link->host : nullptr;
     if (host && MainContext.window == window &&
         host->DispatchMouse(window, message, wParam, lParam))
         return TRUE;
@@ -397,7 +402,7 @@ void RunMainDialog(SettingsStore& store, FilterRun& run) {
         RunResult = memFullErr;
         return;
     }
-    CurrentJHost = host;
+    run.forDialog = true;
     INT_PTR outcome = 0;
     {
         // The dialog draws itself at its screen's scale; the host's own
@@ -419,13 +424,13 @@ void RunMainDialog(SettingsStore& store, FilterRun& run) {
     }
     // A dialog that could not be created never freed its strip.
     if (Dialog.strip) {
-        store.progressStrip = nullptr;
+        document.Link().progressStrip = nullptr;
         delete Dialog.strip;
         Dialog.strip = nullptr;
     }
     host->Teardown();
     delete host;
-    CurrentJHost = nullptr;
+    run.forDialog = false;
     ReleasePreviewRenderer();
     Dialog = MainDialogState();
 }
