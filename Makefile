@@ -196,7 +196,7 @@ install-gimp:
 	@if command -v gimp-3.0 >/dev/null; then \
 	  cmake -S . -B $(GIMP3_NATIVE) -DCMAKE_BUILD_TYPE=Release -DTORQUEL_GIMP=OFF -DTORQUEL_GIMP3=ON >/dev/null && \
 	  cmake --build $(GIMP3_NATIVE) --target torquel-torsion $(BUILD_JOBS) && \
-	  tools/install-gimp3-operation $(GIMP3_NATIVE)/gegl-op/torquel-torsion.so; fi
+	  tools/install-gimp3-operation $(GIMP3_NATIVE)/gegl-op/module/torquel-torsion.so; fi
 
 # The command-line renderer and its manual page:
 #   make install PREFIX=/usr/local DESTDIR=/tmp/stage
