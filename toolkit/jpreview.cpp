@@ -111,6 +111,9 @@ JPreview::~JPreview() {
     delete[] source;
     delete[] mask;
     delete[] display;
+    delete[] deviceSource;
+    delete[] deviceMask;
+    delete[] deviceDisplay;
     if (context && context->preview == this) context->preview = nullptr;
     if (context && context->document) context->document->PaneClosed(*this);
     if (memoryDC) DeleteDC(memoryDC);
@@ -175,6 +178,20 @@ void JPreview::Init(const RECT& pane) {
     // must not be written past.
     imageWidth = std::min(std::max(imageWidth, 0), width);
     imageHeight = std::min(std::max(imageHeight, 0), height);
+    deviceScale = 0.0f;
+    deviceShown = 0;
+    if (context->dpi > kUnitDpi) {
+        const RECT pixels = ToPixels(*context, paneRect);
+        deviceWidth = (pixels.right - pixels.left) & 0xFFC;
+        deviceHeight = (pixels.bottom - pixels.top) & 0xFFC;
+        const float reduced = scale * float(kUnitDpi) / float(context->dpi);
+        // A smaller picture has no more pixels to show than the 100 % pane.
+        if (reduced >= 1.0f) {
+            deviceScale = reduced;
+            deviceImageWidth = std::min(int32_t(float(image.width) / reduced), deviceWidth);
+            deviceImageHeight = std::min(int32_t(float(image.height) / reduced), deviceHeight);
+        }
+    }
     backgroundRed = 227;
     backgroundGreen = 217;
     backgroundBlue = 203;
@@ -195,6 +212,43 @@ void JPreview::ResamplePlane(const uint8_t* from, int32_t sourceStep, int32_t so
     geometry.scratchRowBytes = image.scratchRowBytes;
     ::ResamplePlane(geometry, from, sourceStep, sourcePlane, sourceRowBytes, destination,
                     destinationStep, destinationPlane);
+}
+
+bool JPreview::PrepareDeviceSource() {
+    if (deviceScale <= 0.0f || failed || Planes() == 0 || !image.pixels || !image.scratch) return false;
+    if (deviceSource) return true;
+    const size_t pixels = size_t(deviceWidth) * size_t(deviceHeight);
+    deviceSource = AllocateBuffer(pixels * Planes());
+    deviceDisplay = AllocateBuffer(pixels * Planes());
+    if (mask && image.mask) deviceMask = AllocateBuffer(pixels);
+    if (!deviceSource || !deviceDisplay || (mask && image.mask && !deviceMask)) {
+        delete[] deviceSource;
+        delete[] deviceDisplay;
+        delete[] deviceMask;
+        deviceSource = deviceDisplay = deviceMask = nullptr;
+        deviceScale = 0.0f;
+        return false;
+    }
+    ResampleGeometry geometry;
+    geometry.sourceRows = image.height;
+    geometry.sourceColumns = image.width;
+    geometry.scale = deviceScale;
+    geometry.targetWidth = deviceImageWidth;
+    geometry.targetHeight = deviceImageHeight;
+    geometry.destinationRowPixels = deviceWidth;
+    geometry.scratch = image.scratch;
+    geometry.scratchRowBytes = image.scratchRowBytes;
+    const int32_t planes = Planes();
+    for (int32_t plane = 0; plane < planes; ++plane)
+        ::ResamplePlane(geometry, image.pixels, planes, plane, image.rowBytes, deviceSource, planes, plane);
+    if (deviceMask) ::ResamplePlane(geometry, image.mask, 1, 0, image.maskRowBytes, deviceMask, 1, 0);
+    return true;
+}
+
+void JPreview::ShowDevice() {
+    ConvertForDisplay(deviceDisplay, Planes(), deviceWidth, deviceHeight, deviceImageWidth, deviceImageHeight);
+    deviceShown = 1;
+    Redraw();
 }
 
 void JPreview::TransferHostImage() {
@@ -242,6 +296,20 @@ void JPreview::Draw(HDC dc) {
         StretchBlt(dc, pane.left, pane.top, pane.right - pane.left, pane.bottom - pane.top, memoryDC, 0, 0,
                    width, height, SRCCOPY);
         SetStretchBltMode(dc, mode);
+        if (deviceShown && !detail) {
+            // The render at the window's pixels, inside the frame.
+            const RECT inside = ToPixels(*context, RECT{paneRect.left + 2, paneRect.top + 2, paneRect.right - 2,
+                                                        paneRect.bottom - 2});
+            BITMAPINFO deviceInfo = {};
+            deviceInfo.bmiHeader = bitmapDescription;
+            deviceInfo.bmiHeader.biWidth = deviceWidth;
+            deviceInfo.bmiHeader.biHeight = -deviceHeight;
+            const int saved = SaveDC(dc);
+            IntersectClipRect(dc, inside.left, inside.top, inside.right, inside.bottom);
+            SetDIBitsToDevice(dc, pane.left, pane.top, DWORD(deviceWidth), DWORD(deviceHeight), 0, 0, 0,
+                              UINT(deviceHeight), deviceDisplay, &deviceInfo, DIB_RGB_COLORS);
+            RestoreDC(dc, saved);
+        }
     }
     DrawMeter(dc);
 }

@@ -74,6 +74,23 @@ public:
     // picture, at most the pane's size.
     int32_t detail = 0;
     int32_t detailX = 0, detailY = 0, detailWidth = 0, detailHeight = 0;
+    // Above 100 %, when the picture is larger than the pane in window
+    // pixels: the picture shrunk to those pixels, `deviceScale` times (the
+    // 100 % shrink divided by the window's scale), which the document renders
+    // when the user pauses. While `deviceShown` is set the pane shows
+    // `deviceDisplay` in place of the 100 % render. deviceScale 0: none.
+    float deviceScale = 0.0f;
+    int32_t deviceWidth = 0, deviceHeight = 0;
+    int32_t deviceImageWidth = 0, deviceImageHeight = 0;
+    uint8_t* deviceSource = nullptr;
+    uint8_t* deviceMask = nullptr;
+    uint8_t* deviceDisplay = nullptr;
+    int32_t deviceShown = 0;
+    // Allocates the window-pixel buffers and shrinks the picture into them,
+    // once; false when there is no such view or no memory for it.
+    bool PrepareDeviceSource();
+    // The document rendered deviceDisplay: convert it and show it.
+    void ShowDevice();
 
 private:
     void TransferHostImage();

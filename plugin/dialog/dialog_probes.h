@@ -28,7 +28,8 @@ constexpr char kShownHintMessageName[] = "Torquel.ShownHint";
 constexpr char kPreviewRenderedMessageName[] = "Torquel.PreviewRendered";
 // Sent to the dialog by a test driver: with wParam 0 the answer is 1 while
 // the pane shows a provisional detail view; with wParam 1, while the search
-// still has work.
+// still has work; with wParam 2, while the pane waits for its render at the
+// window's pixels.
 constexpr char kExactPendingMessageName[] = "Torquel.ExactPending";
 
 #endif  // RC_INVOKED

@@ -312,7 +312,7 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
     static const UINT exactPendingMessage = RegisterWindowMessageA(kExactPendingMessageName);
     if (message == exactPendingMessage && message != 0) {
-        const bool pending = wParam == 1 ? IdleSearchRunning() : ExactRenderPending();
+        const bool pending = wParam == 2 ? RefinePending() : wParam == 1 ? IdleSearchRunning() : ExactRenderPending();
         SetWindowLongPtrA(window, DWLP_MSGRESULT, pending ? 1 : 0);
         return TRUE;
     }
@@ -374,6 +374,10 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_TIMER:
             if (wParam == kSearchTimer) {
                 if (d.run) SearchWhileIdle(*d.run);
+                return TRUE;
+            }
+            if (wParam == kRefineTimer) {
+                if (d.run) RefinePreview(*d.run);
                 return TRUE;
             }
             if (d.strip) d.strip->Reset();

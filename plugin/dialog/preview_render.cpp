@@ -19,6 +19,7 @@
 #include "toolkit/jhost.h"
 #include "toolkit/jpreview.h"
 #include "toolkit/jprogress_strip.h"
+#include "toolkit/jscale.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ constexpr UINT kStripTimerPeriodMs = 50;
 constexpr UINT_PTR kSearchTimerId = kSearchTimer;
 constexpr UINT kSearchTimerPeriodMs = 10;
 constexpr UINT kSearchPauseMs = 300;
+// The render at the pane's window pixels waits as long for a pause.
+constexpr UINT_PTR kRefineTimerId = kRefineTimer;
+constexpr UINT kRefinePauseMs = 300;
 // The strip counts the search's rows in this many steps.
 constexpr int32_t kSearchStripSteps = 100;
 constexpr int32_t kPreviewOn = 2;
@@ -165,11 +169,15 @@ StrengthMaximumSearch WholeMaximum;
 // The detail view's render context: its tables and its kept window
 // analysis; its work buffers are those of the run's context.
 std::unique_ptr<RenderContext> DetailEngine;
+// The render at the pane's window pixels: a context of its own, beside the
+// analysis the 100 % renders keep where the work buffers allow.
+std::unique_ptr<RenderContext> DeviceEngine;
 // The pane shows the detail view coloured by its own strongest texture
 // until the search ends; since when (the tick its render started).
 bool ExactPending = false;
 uint32_t PendingSince = 0;
 bool SearchRunning = false;
+bool RefineWaiting = false;
 
 enum class Shown { Final = 0, Provisional = 1, Exact = 2 };
 
@@ -383,6 +391,9 @@ int16_t RenderPreview(FilterRun& run) {
             return noErr;
         }
         pane.renderStartTime = GetTickCount();
+        pane.deviceShown = 0;
+        if (const HWND window = DialogWindow(store)) KillTimer(window, kRefineTimerId);
+        RefineWaiting = false;
         if (view.detail) {
             LastStartedDetail = true;
             PreviewWatch watch = {strip, 0, 0};
@@ -443,8 +454,68 @@ int16_t RenderPreview(FilterRun& run) {
         LastRenderedView = view;
         FinishPreview(run, *dialog, pane, !unchanged);
         StartSearch(run);
+        if (pane.deviceScale > 0.0f)
+            if (const HWND window = DialogWindow(store))
+                RefineWaiting = SetTimer(window, kRefineTimerId, kRefinePauseMs, nullptr) != 0;
         return noErr;
     }
+}
+
+void RefinePreview(FilterRun& run) {
+    const HWND window = run.store ? DialogWindow(*run.store) : nullptr;
+    if (!window) return;
+    KillTimer(window, kRefineTimerId);
+    RefineWaiting = false;
+    JPreview* shown = DialogPane(*run.store);
+    if (!shown || !run.context) return;
+    JPreview& pane = *shown;
+    if (pane.detail || !pane.loaded || pane.renderRequest || pane.deviceShown || !pane.PrepareDeviceSource()) return;
+    // The settings and the analysis switches of the last completed render.
+    FilterRun device = run;
+    const SettingsStore& store = *run.store;
+    const FilterRecord* host = store.filterRecord;
+    device.bytesPerPixel = store.planes;
+    device.source = pane.deviceSource;
+    device.destination = pane.deviceDisplay;
+    device.mask = (host && host->haveMask) ? pane.deviceMask : nullptr;
+    device.width = pane.deviceImageWidth;
+    device.height = pane.deviceImageHeight;
+    device.sourceStride = pane.deviceWidth * store.planes;
+    device.destinationStride = device.sourceStride;
+    device.maskStride = pane.deviceWidth;
+    // Every size of the effect follows the window's scale, as the final
+    // render's follow the picture's.
+    device.renderScale = float(pane.context->dpi) / float(kUnitDpi);
+    if (device.bytesPerPixel < 3 || device.bytesPerPixel > 4) return;
+    const int64_t pixels = int64_t(device.width) * device.height;
+    RenderContext& shared = *run.context;
+    if (!DeviceEngine) {
+        DeviceEngine.reset(new (std::nothrow) RenderContext);
+        if (!DeviceEngine) return;
+    }
+    DeviceEngine->invocationCounter = shared.invocationCounter;
+    DeviceEngine->ForgetAnalysis();
+    // Past the 100 % render's analysis when both fit; else in its place.
+    const int64_t kept = int64_t(pane.imageWidth) * pane.imageHeight;
+    const bool beside = kept + pixels <= shared.buffers.capacity;
+    DeviceEngine->buffers = WorkBuffersPast(shared.buffers, beside ? kept : 0);
+    if (pixels > DeviceEngine->buffers.capacity) return;
+    device.context = DeviceEngine.get();
+    PrepareRender(device);
+    PreviewWatch watch = {nullptr, 0, 0};
+    int32_t stopped;
+    {
+        const FineTimer fineTimer;
+        stopped = RunPassesWatched(device, kWatchEveryMs, kStripEveryRows, WatchDialog, &watch);
+    }
+    if (!beside) shared.ForgetAnalysis();
+    if (stopped == 0) {
+        pane.ShowDevice();
+        return;
+    }
+    // Stopped by input: the next pause tries again (a render the input
+    // asks for starts the wait anew).
+    RefineWaiting = SetTimer(window, kRefineTimerId, kRefinePauseMs, nullptr) != 0;
 }
 
 void SearchWhileIdle(FilterRun& run) {
@@ -482,13 +553,17 @@ void SearchWhileIdle(FilterRun& run) {
 
 bool ExactRenderPending() { return ExactPending; }
 
+bool RefinePending() { return RefineWaiting; }
+
 bool IdleSearchRunning() { return SearchRunning; }
 
 void ReleasePreviewRenderer() {
     ExactPending = false;
     SearchRunning = false;
+    RefineWaiting = false;
     WholeMaximum.Forget();
     DetailEngine.reset();
+    DeviceEngine.reset();
 }
 
 int32_t PreviewInputPending(FilterRun& run) {

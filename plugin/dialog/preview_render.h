@@ -44,6 +44,14 @@ constexpr UINT_PTR kSearchTimer = 1001;
 // the timer once the search is done, and then colours a provisional detail
 // view exactly.
 void SearchWhileIdle(FilterRun& run);
+constexpr UINT_PTR kRefineTimer = 1002;
+// Above 100 % the pane's renders are made at its 100 % size, so that they
+// follow a drag as quickly; once the user pauses, this timer's tick (on the
+// dialog window) renders the picture again at the pane's window pixels,
+// stopped by input like any preview render.
+void RefinePreview(FilterRun& run);
+// The refine timer runs.
+bool RefinePending();
 // The pane shows a provisional detail view.
 bool ExactRenderPending();
 // The search timer runs.

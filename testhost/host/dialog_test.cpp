@@ -419,11 +419,29 @@ TEST_F(DialogTest, PreviewOffShowsTheSourceAndASliderTurnsItOn) {
     EXPECT_LT(sameAgain, compared / 2);
 }
 
+// How many times the pane at rest shrinks the picture at the lane's scale,
+// and the scale of the effect's sizes: above 100 % a picture with more
+// pixels than the pane's window pixels is shown at those pixels, its effect
+// sized as the window is scaled; else (and at 100 %) the pane's 100 % render.
+struct PaneScale {
+    float shrink;
+    float render;
+    bool windowPixels;
+};
+PaneScale RestingPaneScale(const Image& picture, int dpi) {
+    const float scale = std::max(PreviewScale(picture.width, picture.height), 1.0f);
+    const float reduced = scale * 96.0f / float(dpi);
+    if (dpi > 96 && reduced >= 1.0f) return {reduced, float(dpi) / 96.0f, true};
+    return {scale, 1.0f, false};
+}
+
 // The pane's picture as the reference engine renders it: the host's picture
 // shrunk as the pane shrinks it, rendered with the dialog's settings at the
 // preview's scale, in the dialog's quality, as in a fresh host process.
-Image ReferencePane(const Image& picture, const int32_t (&values)[kParameterCount]) {
-    const float scale = std::max(PreviewScale(picture.width, picture.height), 1.0f);
+// With the lane's scale, the pane at rest at that scale.
+Image ReferencePane(const Image& picture, const int32_t (&values)[kParameterCount], int dpi = 96) {
+    const PaneScale paneScale = RestingPaneScale(picture, dpi);
+    const float scale = paneScale.shrink;
     Image pane;
     pane.width = int(float(picture.width) / scale);
     pane.height = int(float(picture.height) / scale);
@@ -455,7 +473,7 @@ Image ReferencePane(const Image& picture, const int32_t (&values)[kParameterCoun
     SettingsStore store;
     InitSettingsStore(store, &host, kSubkey);
     store.planes = 3;
-    store.renderScale = 1.0f;
+    store.renderScale = paneScale.render;
     BuildRecord(store.record, values, false);
     // The dialog's first render of a freshly loaded module.
     auto engine = std::make_unique<RenderContext>();
@@ -468,6 +486,28 @@ Image ReferencePane(const Image& picture, const int32_t (&values)[kParameterCoun
     SetEngine(EngineKind::Reference);
     EXPECT_EQ(RenderEffect(run), 0);
     return rendered;
+}
+
+// The pixels of the pane at rest in a screenshot that differ from the
+// reference engine's render, inside the pane's frame: in units, or at the
+// window's pixels where the pane shows the picture at those.
+struct PaneDifference {
+    int differing = 0, compared = 0;
+};
+PaneDifference CompareRestingPane(const std::string& shotPath, const Image& picture,
+                                  const int32_t (&values)[kParameterCount]) {
+    PaneDifference result;
+    const bool windowPixels = RestingPaneScale(picture, TestDpi()).windowPixels;
+    const Image reference = ReferencePane(picture, values, windowPixels ? TestDpi() : 96);
+    const auto shot = windowPixels ? Decode(shotPath) : DecodeShot(shotPath);
+    EXPECT_TRUE(shot) << shotPath;
+    if (!shot) return result;
+    const int frame = windowPixels ? Px(4) : 4;
+    const int left = windowPixels ? Px(kPaneLeft) : kPaneLeft, top = windowPixels ? Px(kPaneTop) : kPaneTop;
+    for (int y = frame; y < reference.height - frame; ++y)
+        for (int x = frame; x < reference.width - frame; ++x, ++result.compared)
+            result.differing += std::memcmp(shot->At(left + x, top + y), reference.At(x, y), 3) != 0;
+    return result;
 }
 
 TEST_F(DialogTest, DragEndsWithThePaneOfAReferenceRender) {
@@ -559,7 +599,7 @@ TEST_F(DialogTest, DetailViewShowsTheFinalRendersPixels) {
         const HostRun run = Dialog(LargerPicture(),
                                    "wait-ready\n" + rightClickMiddle + "screenshot " + Work("detail-middle.png") +
                                        "\n" + rightClickMiddle + "right-click 8 20\nwait-render\nscreenshot " +
-                                       Work("detail-corner.png") + "\nright-click 8 20\nwait-render\nscreenshot " +
+                                       Work("detail-corner.png") + "\nright-click 8 20\nwait-refined\nscreenshot " +
                                        Work("detail-back.png") + "\nclick " + kApply + "\n");
         ASSERT_TRUE(Applied(run)) << run.output;
         EXPECT_GE(run.Renders(), 5) << run.output;
@@ -570,14 +610,8 @@ TEST_F(DialogTest, DetailViewShowsTheFinalRendersPixels) {
         EXPECT_TRUE(result->pixels == rendered->pixels) << "Apply wrote another render";
 
         const int32_t values[kParameterCount] = {2, 30, 50, 25, 25, 60, 65, 65, 0, 100};
-        const Image reference = ReferencePane(picture, values);
-        const auto back = DecodeShot(Work("detail-back.png"));
-        ASSERT_TRUE(back);
-        int differing = 0;
-        for (int y = 4; y < reference.height - 4; ++y)
-            for (int x = 4; x < reference.width - 4; ++x)
-                differing += std::memcmp(back->At(kPaneLeft + x, kPaneTop + y), reference.At(x, y), 3) != 0;
-        EXPECT_EQ(differing, 0) << "the whole picture again";
+        EXPECT_EQ(CompareRestingPane(Work("detail-back.png"), picture, values).differing, 0)
+            << "the whole picture again";
     }
     {
         // Through a graded selection: a left drag pans by the pointer's
@@ -627,19 +661,57 @@ TEST_F(DialogTest, IdleSearchLeavesThePreviewAsItWas) {
     ASSERT_TRUE(larger) << LargerPicture() << " is missing: the native build makes it";
     PutValue("Last Used", LastUsed(kTorsionField));
     const HostRun run = Dialog(LargerPicture(), "wait-ready\nwait-analysis\n" + Drag(Mix, 100, 80) +
-                                                    "\nwait-render\nexpect-value Mix 80\nscreenshot " +
+                                                    "\nwait-refined\nexpect-value Mix 80\nscreenshot " +
                                                     Work("idle-mix.png") + "\nkey Escape\n");
     ASSERT_TRUE(Cancelled(run)) << run.output;
     int32_t values[kParameterCount] = {2, 30, 50, 25, 25, 60, 65, 65, 0, 100};
     values[Mix] = 80;
-    const Image reference = ReferencePane(*larger, values);
-    const auto shot = DecodeShot(Work("idle-mix.png"));
-    ASSERT_TRUE(shot);
-    int differing = 0, compared = 0;
-    for (int y = 4; y < reference.height - 4; ++y)
-        for (int x = 4; x < reference.width - 4; ++x, ++compared)
-            differing += std::memcmp(shot->At(kPaneLeft + x, kPaneTop + y), reference.At(x, y), 3) != 0;
-    EXPECT_EQ(differing, 0) << "of " << compared;
+    const PaneDifference difference = CompareRestingPane(Work("idle-mix.png"), *larger, values);
+    EXPECT_EQ(difference.differing, 0) << "of " << difference.compared;
+}
+
+// Above 100 % the pane at rest shows a large picture at its window pixels:
+// exactly the reference engine's render of the picture shrunk to them, with
+// the effect's sizes scaled as the window is, and not the 100 % render with
+// each of its pixels drawn on a block. A drag that follows shows the 100 %
+// renders until the pointer rests again.
+TEST_F(DialogTest, RestingPaneShowsThePictureAtTheWindowsPixels) {
+    if (TestDpi() == 96) GTEST_SKIP() << "at 100 % the pane's pixels are the window's";
+    const auto larger = Decode(LargerPicture());
+    ASSERT_TRUE(larger) << LargerPicture() << " is missing: the native build makes it";
+    ASSERT_TRUE(RestingPaneScale(*larger, TestDpi()).windowPixels);
+    PutValue("Last Used", LastUsed(kTorsionField));
+    const HostRun run = Dialog(LargerPicture(), "wait-ready\nwait-refined\nscreenshot " + Work("rest.png") + "\n" +
+                                                    Drag(Mix, 100, 80) + "\nwait-refined\nscreenshot " +
+                                                    Work("rest-mix.png") + "\nkey Escape\n");
+    ASSERT_TRUE(Cancelled(run)) << run.output;
+    int32_t values[kParameterCount] = {2, 30, 50, 25, 25, 60, 65, 65, 0, 100};
+    for (const char* name : {"rest.png", "rest-mix.png"}) {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "rest-mix.png") values[Mix] = 80;
+        const PaneDifference difference = CompareRestingPane(Work(name), *larger, values);
+        EXPECT_GT(difference.compared, Px(580) * Px(380));
+        EXPECT_EQ(difference.differing, 0) << "of " << difference.compared;
+        // Blocks of one colour, as a pane drawn from its 100 % render shows
+        // everywhere, are rare in a photo shown at full detail.
+        const auto shot = Decode(Work(name));
+        ASSERT_TRUE(shot);
+        int blocks = 0, uniform = 0;
+        for (int y = 4; y < 380; ++y)
+            for (int x = 4; x < 580; ++x) {
+                // A unit of a single window pixel is one colour whatever it shows.
+                if (Px(kPaneLeft + x + 1) - Px(kPaneLeft + x) < 2 || Px(kPaneTop + y + 1) - Px(kPaneTop + y) < 2)
+                    continue;
+                ++blocks;
+                const uint8_t* corner = shot->At(Px(kPaneLeft + x), Px(kPaneTop + y));
+                bool same = true;
+                for (int py = Px(kPaneTop + y); py < Px(kPaneTop + y + 1); ++py)
+                    for (int px = Px(kPaneLeft + x); px < Px(kPaneLeft + x + 1); ++px)
+                        same = same && std::memcmp(shot->At(px, py), corner, 3) == 0;
+                uniform += same;
+            }
+        EXPECT_LT(uniform, blocks / 4) << "blocks of one colour";
+    }
 }
 
 // The preview's speed through the real dialog: each slider is dragged 20

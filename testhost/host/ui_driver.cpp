@@ -263,6 +263,12 @@ void Perform(const UiAction& a) {
             // while it is idle.
             WaitWhileDialogSays(1, "the dialog's analysis did not end within 120 s");
             break;
+        case UiVerb::WaitRefined:
+            // Above 100 % the pane is rendered again at its window pixels
+            // once the user pauses.
+            WaitWhileDialogSays(0, "the detail view was not exact within 120 s");
+            WaitWhileDialogSays(2, "the pane's render at the window's pixels did not end within 120 s");
+            break;
         case UiVerb::Move: PostMouse(WM_MOUSEMOVE, n[0], n[1]); break;
         case UiVerb::Press: Press(n[0], n[1], a.right); break;
         case UiVerb::Release:

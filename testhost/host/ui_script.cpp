@@ -12,7 +12,7 @@ const UiDialect& HostDialect() {
     static const UiDialect dialect = [] {
         UiDialect d;
         d.verbs = SharedUiVerbs();
-        for (UiVerb own : {UiVerb::WaitRender, UiVerb::WaitAnalysis, UiVerb::Move, UiVerb::Press, UiVerb::Release, UiVerb::DoubleClick,
+        for (UiVerb own : {UiVerb::WaitRender, UiVerb::WaitAnalysis, UiVerb::WaitRefined, UiVerb::Move, UiVerb::Press, UiVerb::Release, UiVerb::DoubleClick,
                            UiVerb::Drag, UiVerb::SideButton, UiVerb::Window, UiVerb::ExpectField,
                            UiVerb::ExpectValue, UiVerb::ExpectCaption, UiVerb::ExpectClient,
                            UiVerb::ExpectCentred, UiVerb::ExpectHint})

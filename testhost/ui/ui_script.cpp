@@ -58,6 +58,7 @@ const VerbSyntax kVerbs[] = {
     {"expect-message", UiVerb::ExpectMessage, Form::Text, "the message's text"},
     {"wait-render", UiVerb::WaitRender, Form::Nothing, ""},
     {"wait-analysis", UiVerb::WaitAnalysis, Form::Nothing, ""},
+    {"wait-refined", UiVerb::WaitRefined, Form::Nothing, ""},
     {"move", UiVerb::Move, Form::Point, "X Y"},
     {"press", UiVerb::Press, Form::PointButton, "X Y [right]"},
     {"release", UiVerb::Release, Form::PointButton, "X Y [right]"},

@@ -52,6 +52,7 @@ enum class UiVerb {
     // A filter's dialogs.
     WaitRender,
     WaitAnalysis,
+    WaitRefined,
     Move,
     Press,
     Release,
