@@ -495,8 +495,10 @@ void RefinePreview(FilterRun& run) {
     }
     DeviceEngine->invocationCounter = shared.invocationCounter;
     DeviceEngine->ForgetAnalysis();
-    // Past the 100 % render's analysis when both fit; else in its place.
-    const int64_t kept = int64_t(pane.imageWidth) * pane.imageHeight;
+    // Past the 100 % render's analysis when both fit, on the engine's
+    // alignment; else in its place.
+    constexpr int64_t kAlignPixels = 64;
+    const int64_t kept = (int64_t(pane.imageWidth) * pane.imageHeight + kAlignPixels - 1) / kAlignPixels * kAlignPixels;
     const bool beside = kept + pixels <= shared.buffers.capacity;
     DeviceEngine->buffers = WorkBuffersPast(shared.buffers, beside ? kept : 0);
     if (pixels > DeviceEngine->buffers.capacity) return;
