@@ -79,12 +79,14 @@ test: deps
 test-native:
 	cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
 
-# The core, the CLI and the native tests built with Debian 13's compiler and
-# libraries, inside the root `make deps` made; then its native tests there
-# (but the checks of the Windows modules, which the Debian 12 tree runs).
+# The core, the CLI, the GEGL operation and the native tests built with
+# Debian 13's compiler and libraries, inside the root `make deps` made; then
+# its native tests there, GIMP 3's among them (but the checks of the Windows
+# modules, which the Debian 12 tree runs).
 trixie:
-	@lanes/timed "the Debian 13 build" lanes/in-trixie $(TRIXIE_ROOT) \
-	  $(MAKE) native NATIVE=$(TRIXIE_NATIVE) NATIVE_CONFIG=-DTORQUEL_GIMP=OFF JOBS=$(JOBS)
+	@lanes/timed "the Debian 13 build" lanes/in-trixie $(TRIXIE_ROOT) sh -c '\
+	  cmake -S . -B $(TRIXIE_NATIVE) -DCMAKE_BUILD_TYPE=Release -DTORQUEL_GIMP=OFF -DTORQUEL_GIMP3=ON >/dev/null && \
+	  cmake --build $(TRIXIE_NATIVE) -j $(JOBS)'
 
 test-trixie: trixie
 	@lanes/timed "the Debian 13 tests" lanes/in-trixie $(TRIXIE_ROOT) \
@@ -167,12 +169,25 @@ gallery: deps $(WIN64)/CMakeCache.txt
 	lanes/with-display lanes/wine-run $(WIN64)/testhost/gallery/torquel-gallery.exe \
 	  Z:$(abspath samples/chelsea.png) Z:$(abspath out/gallery)
 
-# The GIMP plug-in for the current user, in the folder GIMP 2.10 reads
-# ($GIMP2_DIRECTORY, else ~/.config/GIMP/2.10): plug-ins/plug-in-torquel/.
+# Torquel for the current user in each GIMP this machine has: for GIMP 2.10
+# the plug-in, in the folder it reads ($GIMP2_DIRECTORY, else
+# ~/.config/GIMP/2.10): plug-ins/plug-in-torquel/; for GIMP 3 the GEGL
+# operation, built in $(GIMP3_NATIVE) against this machine's GEGL, in
+# ~/.local/share/gegl-0.4/plug-ins (it brings its presets into GIMP's
+# filter dialog itself).
+GIMP3_NATIVE := $(BUILD)/gimp3
 .PHONY: install-gimp
-install-gimp: $(NATIVE)/CMakeCache.txt
-	+cmake --build $(NATIVE) --target plug-in-torquel $(BUILD_JOBS)
-	tools/install-gimp-plugin $(NATIVE)/plugin-gimp/plug-in-torquel
+install-gimp:
+	@command -v gimp-2.10 >/dev/null || command -v gimp-3.0 >/dev/null || \
+	  { echo "install-gimp: neither GIMP 2.10 nor GIMP 3 is installed" >&2; exit 1; }
+	@if command -v gimp-2.10 >/dev/null; then \
+	  $(MAKE) --no-print-directory $(NATIVE)/CMakeCache.txt && \
+	  cmake --build $(NATIVE) --target plug-in-torquel $(BUILD_JOBS) && \
+	  tools/install-gimp-plugin $(NATIVE)/plugin-gimp/plug-in-torquel; fi
+	@if command -v gimp-3.0 >/dev/null; then \
+	  cmake -S . -B $(GIMP3_NATIVE) -DCMAKE_BUILD_TYPE=Release -DTORQUEL_GIMP=OFF -DTORQUEL_GIMP3=ON >/dev/null && \
+	  cmake --build $(GIMP3_NATIVE) --target torquel-torsion $(BUILD_JOBS) && \
+	  tools/install-gimp3-operation $(GIMP3_NATIVE)/gegl-op/torquel-torsion.so; fi
 
 # The command-line renderer and its manual page:
 #   make install PREFIX=/usr/local DESTDIR=/tmp/stage
@@ -181,13 +196,19 @@ PREFIX ?= /usr/local
 install: native
 	DESTDIR=$(DESTDIR) cmake --install $(NATIVE) --prefix $(PREFIX)
 
-# The Debian packages of torquel and (when the build has it) the GIMP
-# plug-in, checked by lintian: $(NATIVE)/package/torquel{,-gimp}_VERSION_ARCH.deb.
-#   apt install ./build/linux/package/torquel_*.deb
-deb: deps native
+# The Debian packages of torquel and the GIMP shell, each checked by
+# lintian: for Debian 12, torquel and (with the GIMP 2.10 plug-in)
+# torquel-gimp in $(NATIVE)/package; for Debian 13, built in its root,
+# torquel and (with the GEGL operation for GIMP 3) torquel-gimp in
+# $(TRIXIE_NATIVE)/package.
+#   apt install ./build/linux/package/torquel*.deb          (Debian 12)
+#   apt install ./build/trixie/linux/package/torquel*.deb   (Debian 13)
+deb: deps native trixie
 	rm -f $(NATIVE)/package/torquel_*.deb $(NATIVE)/package/torquel-gimp_*.deb
 	cd $(NATIVE) && cpack -G DEB
 	lintian --fail-on error $(NATIVE)/package/torquel_*.deb $(wildcard $(NATIVE)/package/torquel-gimp_*.deb)
+	lanes/in-trixie $(TRIXIE_ROOT) sh -c 'rm -f $(TRIXIE_NATIVE)/package/torquel*.deb && \
+	  cd $(TRIXIE_NATIVE) && cpack -G DEB && lintian --fail-on error package/torquel*.deb'
 
 # The native tree under AddressSanitizer and UndefinedBehaviorSanitizer,
 # every native test; then the thread pool and the fast engine's test under

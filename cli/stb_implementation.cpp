@@ -1,5 +1,6 @@
-// The one translation unit that compiles the image codecs. Only the formats
-// the renderer reads are built in.
+// The one translation unit that compiles the image codecs, for every target
+// that reads or writes pictures with them. Only the formats the tests and
+// tools read are built in.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG

@@ -1,9 +1,10 @@
 # The Debian packages of the native build (`make deb`, CPack): everything the
 # install rules put in place, under /usr, one package a component: "cli" is
 # `torquel` (the command, its manual page and completion), "gimp" is
-# `torquel-gimp` (the GIMP plug-in under TORQUEL_GIMP_PLUGIN_DIR, when the
-# build has one), so that the command alone pulls in no GIMP or GTK
-# libraries. Each carries the copyright and changelog; their dependencies
+# `torquel-gimp` (the GIMP 2.10 plug-in under TORQUEL_GIMP_PLUGIN_DIR when
+# the build has one; in the Debian 13 tree the GEGL operation for GIMP 3
+# under TORQUEL_GEGL_PLUGIN_DIR), so that the command alone pulls in no
+# GIMP, GEGL or GTK libraries. Each carries the copyright and changelog; their dependencies
 # are computed from the binaries by dpkg-shlibdeps.
 
 # The changelog's date: the build's time, or SOURCE_DATE_EPOCH for a
@@ -20,7 +21,7 @@ add_custom_target(torquel_debian_files ALL DEPENDS ${debian_files}/changelog.gz)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/debian/copyright ${debian_files}/changelog.gz
         DESTINATION share/doc/torquel COMPONENT cli)
 set(CPACK_COMPONENTS_ALL cli)
-if(TARGET plug-in-torquel)
+if(TARGET plug-in-torquel OR TARGET torquel-torsion)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/debian/copyright ${debian_files}/changelog.gz
           DESTINATION share/doc/torquel-gimp COMPONENT gimp)
   list(APPEND CPACK_COMPONENTS_ALL gimp)
@@ -65,11 +66,24 @@ string(CONCAT CPACK_DEBIAN_GIMP_DESCRIPTION
   "This package is the filter as a GIMP 2.10 plug-in, under Filters >\n"
   "Artistic, with a live preview, the built-in presets and the user presets\n"
   "the torquel command shares.")
+if(TARGET torquel-torsion AND NOT TARGET plug-in-torquel)
+  set(CPACK_DEBIAN_GIMP_PACKAGE_DEPENDS "gimp (>= 3.0)")
+  string(CONCAT CPACK_DEBIAN_GIMP_DESCRIPTION
+    "Torquel turns an RGB picture into a torsion texture: twisted fibres, braids\n"
+    "and spikelets whose strokes follow the picture's own lines and whose hue\n"
+    "follows its colours.\n"
+    "\n"
+    "This package is the filter for GIMP 3, as the GEGL operation\n"
+    "torquel:torsion: under Filters > Artistic in GIMP's filter dialog, with\n"
+    "the built-in presets and the user presets the torquel command shares, it\n"
+    "stays editable on the layer and in the XCF. The gegl command runs it too.")
+endif()
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)
 
 # cpack into a temporary folder, the contents checked, the package unpacked
 # and its torquel run, lintian without errors.
 add_test(NAME Package.DebianPackageHoldsAndRunsTorquel
-         COMMAND sh ${CMAKE_SOURCE_DIR}/lanes/package-test ${CMAKE_BINARY_DIR} ${TORQUEL_GIMP_PLUGIN_DIR})
+         COMMAND sh ${CMAKE_SOURCE_DIR}/lanes/package-test ${CMAKE_BINARY_DIR} ${TORQUEL_GIMP_PLUGIN_DIR}
+                 ${TORQUEL_GEGL_PLUGIN_DIR})
 set_tests_properties(Package.DebianPackageHoldsAndRunsTorquel PROPERTIES TIMEOUT 300)

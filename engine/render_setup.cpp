@@ -47,8 +47,9 @@ int PrepareRender(FilterRun& run) {
     const double blurSize = std::pow((p[LineWidth] + 20) / 80.0, 1.4) * scale * 75;
     PrepareBlur(blurSize, run.width, run.height);
 
-    // Brightness, Saturation, Mix and Preview are left out: they never make
-    // the analysis stale.
+    // The settings that feed the analysis (the parameter table says which)
+    // and nothing else: the others never make it stale. Radius enters
+    // through the kernel's radius.
     const double signature = (p[Sharpness] + 10) * 6.78901 + (p[LineWidth] + 10) * 7.89012 +
                              (p[Turbulence] + 10) * 9.01234 + (InvocationCounter + 10) * 11.23456 +
                              (p[Angle] + 10) * 13.57807 + (p[Mode] + 10) * 11.59907 +

@@ -163,24 +163,31 @@ TEST(RenderSetup, StalenessFollowsTheAnalysisInputs) {
     Kernel.stale = 0;  // as the colouring pass leaves it
     const double blurSize = Blur.size;
 
-    // Inputs outside the analysis leave it current; the blur table is kept.
-    for (int index : {Brightness, Saturation, Mix, Preview}) {
-        run.parameters[index] += 7;
+    // Inputs outside the analysis (as the parameter table has them) leave it
+    // current; the blur table is kept.
+    for (const ParameterInfo& p : kParameters) {
+        if (p.feedsAnalysis) continue;
+        run.parameters[p.index] += 7;
         PrepareRender(run);
-        EXPECT_EQ(Kernel.stale, 0) << kParameters[index].name;
+        EXPECT_EQ(Kernel.stale, 0) << p.name;
     }
     EXPECT_EQ(Blur.size, blurSize);
+
+    // Each one the table says feeds it makes it stale.
+    for (const ParameterInfo& p : kParameters) {
+        if (!p.feedsAnalysis) continue;
+        run.parameters[p.index] = p.index == Mode ? run.parameters[p.index] ^ 2 : run.parameters[p.index] + 3;
+        PrepareRender(run);
+        EXPECT_EQ(Kernel.stale, 1) << p.name;
+        Kernel.stale = 0;
+        PrepareRender(run);  // the same inputs again: nothing changed
+        EXPECT_EQ(Kernel.stale, 0) << p.name;
+    }
 
     const struct {
         const char* name;
         void (*change)(FilterRun&);
     } changes[] = {
-        {"Sharpness", [](FilterRun& r) { r.parameters[Sharpness] += 1; }},
-        {"LineWidth", [](FilterRun& r) { r.parameters[LineWidth] += 1; }},
-        {"Turbulence", [](FilterRun& r) { r.parameters[Turbulence] += 1; }},
-        {"Angle", [](FilterRun& r) { r.parameters[Angle] += 1; }},
-        {"Radius", [](FilterRun& r) { r.parameters[Radius] += 3; }},
-        {"Mode", [](FilterRun& r) { r.parameters[Mode] ^= 2; }},
         {"width", [](FilterRun& r) { r.width += 1; }},
         {"height", [](FilterRun& r) { r.height -= 1; }},
         {"InvocationCounter", [](FilterRun&) { InvocationCounter = (InvocationCounter + 1) & 15; }},

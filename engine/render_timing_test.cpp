@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
 #include <stb_image.h>
 
 #include "engine/engine_test_support.h"

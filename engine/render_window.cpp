@@ -267,7 +267,7 @@ void ForgetFinalWindow() {
 bool StrengthMaximumSearch::Key::operator==(const Key& o) const {
     return valid == o.valid && source == o.source && width == o.width && height == o.height &&
            sourceStride == o.sourceStride && bytesPerPixel == o.bytesPerPixel && renderScale == o.renderScale &&
-           invocation == o.invocation && std::equal(analysed, analysed + 6, o.analysed);
+           invocation == o.invocation && std::equal(analysed, analysed + kParameterCount, o.analysed);
 }
 
 StrengthMaximumSearch::Key StrengthMaximumSearch::KeyOf(const FilterRun& run) {
@@ -280,10 +280,8 @@ StrengthMaximumSearch::Key StrengthMaximumSearch::KeyOf(const FilterRun& run) {
     key.bytesPerPixel = run.bytesPerPixel;
     key.renderScale = run.renderScale;
     key.invocation = InvocationCounter;
-    // The settings the analysis reads; Brightness, Saturation, Mix and
-    // Preview only colour it.
-    const int analysed[6] = {Sharpness, LineWidth, Turbulence, Angle, Radius, Mode};
-    for (int i = 0; i < 6; ++i) key.analysed[i] = run.parameters[analysed[i]];
+    for (const ParameterInfo& p : kParameters)
+        if (p.feedsAnalysis) key.analysed[p.index] = run.parameters[p.index];
     return key;
 }
 

@@ -119,7 +119,8 @@ private:
         int32_t width = 0, height = 0, sourceStride = 0, bytesPerPixel = 0;
         float renderScale = 0;
         int32_t invocation = 0;
-        int32_t analysed[6] = {};
+        // The settings the analysis reads (0 for the others).
+        int32_t analysed[kParameterCount] = {};
         bool operator==(const Key& o) const;
     };
     static Key KeyOf(const FilterRun& run);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/picture_render.h"
+#include "engine/reduced_picture.h"
 #include "host_interface/plugin_interface.h"
 #include "plugin-gimp/drawable_render.h"
 #include "plugin-gimp/procedure_settings.h"
@@ -21,11 +22,13 @@ namespace {
 
 constexpr gint kResponseReset = 1;
 
-// The controls' labels with their keyboard mnemonics, in parameter order.
-const char* const kControlLabels[kParameterCount] = {
-    "Pre_view", "S_harpness:", "_Line Width:", "_Turbulence:", "_Angle:",
-    "Rad_ius:", "_Brightness:", "Sat_uration:", "Mo_de (inverted)", "_Mix:",
-};
+// A control's label with its keyboard mnemonic: a slider's ends in a colon,
+// and Mode's toggle says what it does when on.
+std::string ControlLabel(const ParameterInfo& p) {
+    const std::string label = MnemonicLabel(p, '_');
+    if (p.control == ControlKind::Slider) return label + ":";
+    return p.index == Mode ? label + " (inverted)" : label;
+}
 
 struct ListedPreset {
     std::string text;
@@ -61,29 +64,6 @@ struct Dialog {
     bool closing = false;
 };
 
-// The reduced picture of the filter's dialog: each side divided by
-// max(width, height) / 600 (at least 1) and truncated; each pixel the mean
-// of the source pixels it covers.
-void Shrink(const std::vector<uint8_t>& from, int width, int height, int planes, float scale,
-            std::vector<uint8_t>& to, int& toWidth, int& toHeight) {
-    toWidth = std::max(1, int(float(width) / scale));
-    toHeight = std::max(1, int(float(height) / scale));
-    to.assign(size_t(toWidth) * toHeight * planes, 0);
-    for (int y = 0; y < toHeight; ++y) {
-        const int y0 = int(int64_t(y) * height / toHeight), y1 = std::max(y0 + 1, int(int64_t(y + 1) * height / toHeight));
-        for (int x = 0; x < toWidth; ++x) {
-            const int x0 = int(int64_t(x) * width / toWidth), x1 = std::max(x0 + 1, int(int64_t(x + 1) * width / toWidth));
-            for (int c = 0; c < planes; ++c) {
-                uint64_t sum = 0;
-                for (int sy = y0; sy < y1; ++sy)
-                    for (int sx = x0; sx < x1; ++sx) sum += from[(size_t(sy) * width + sx) * planes + c];
-                const uint64_t count = uint64_t(y1 - y0) * uint64_t(x1 - x0);
-                to[(size_t(y) * toWidth + x) * planes + c] = uint8_t((sum + count / 2) / count);
-            }
-        }
-    }
-}
-
 void LoadPreviewPicture(Dialog& d, gint32 image, gint32 drawable) {
     DrawableArea area;
     if (!FindRenderArea(image, drawable, area)) return;
@@ -91,12 +71,9 @@ void LoadPreviewPicture(Dialog& d, gint32 image, gint32 drawable) {
     ReadAreaPixels(image, drawable, area, pixels);
     d.planes = pixels.planes;
     d.masked = area.masked;
-    const float scale = PreviewScale(area.width, area.height);
-    Shrink(pixels.pixels, area.width, area.height, pixels.planes, scale, d.source, d.width, d.height);
-    if (area.masked) {
-        int w = 0, h = 0;
-        Shrink(pixels.mask, area.width, area.height, 1, scale, d.mask, w, h);
-    }
+    PreviewSize(area.width, area.height, d.width, d.height);
+    ResamplePicture(pixels.pixels.data(), area.width, area.height, pixels.planes, d.width, d.height, d.source);
+    if (area.masked) ResamplePicture(pixels.mask.data(), area.width, area.height, 1, d.width, d.height, d.mask);
     d.shown = d.source;
 }
 
@@ -300,14 +277,14 @@ GtkWidget* Build(Dialog& d, std::vector<ControlBinding>& bindings) {
     for (const ParameterInfo& p : kParameters) {
         bindings.push_back({&d, p.index});
         if (p.control == ControlKind::Toggle) {
-            GtkWidget* toggle = gtk_check_button_new_with_mnemonic(kControlLabels[p.index]);
+            GtkWidget* toggle = gtk_check_button_new_with_mnemonic(ControlLabel(p).c_str());
             gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(toggle), d.values[p.index] != 0);
             gtk_widget_set_tooltip_text(toggle, p.hint);
             gtk_table_attach(GTK_TABLE(table), toggle, 0, 3, row, row + 1, GTK_FILL, GTK_FILL, 0, 0);
             g_signal_connect(toggle, "toggled", G_CALLBACK(ToggleFlipped), &bindings.back());
             d.toggles[p.index] = toggle;
         } else {
-            GtkObject* slider = gimp_scale_entry_new(GTK_TABLE(table), 0, row, kControlLabels[p.index], 200, 4,
+            GtkObject* slider = gimp_scale_entry_new(GTK_TABLE(table), 0, row, ControlLabel(p).c_str(), 200, 4,
                                                      d.values[p.index], p.minimum, p.maximum, 1, 10, 0, TRUE, 0,
                                                      0, p.hint, nullptr);
             g_signal_connect(slider, "value-changed", G_CALLBACK(SliderMoved), &bindings.back());

@@ -4,23 +4,42 @@
 
 #include "settings/suggest.h"
 
-const ParameterInfo kParameters[kParameterCount] = {
-    {Preview, "Preview", "Preview", "Preview", 2, ControlKind::Toggle, false, 0, 2, -1},
-    {Sharpness, "Sharpness", "Sharpness", "Sharpness", 8, ControlKind::Slider, false, 0, 100, 10},
-    {LineWidth, "LineWidth", "Line Width", "Line Width", 8, ControlKind::Slider, false, 0, 100, 50},
-    {Turbulence, "Turbulence", "Turbulence", "Turbulence", 8, ControlKind::Slider, true, 0, 100, 60},
-    {Angle, "Angle", "Angle", "Angle", 8, ControlKind::Slider, true, 0, 100, 60},
-    {Radius, "Radius", "Radius", "Radius of the Effect", 8, ControlKind::Slider, false, 0, 100, 50},
-    {Brightness, "Brightness", "Brightness", "Brightness Correction", 8, ControlKind::Slider, true, 0,
-     100, 50},
-    {Saturation, "Saturation", "Saturation", "Saturation", 8, ControlKind::Slider, true, 0, 100, 50},
-    {Mode, "Mode", "", "Mode", 4, ControlKind::Toggle, false, 0, 2, -1},
-    {Mix, "Mix", "Mix", "Mix", 8, ControlKind::Slider, false, 0, 100, 50},
+constexpr ParameterInfo kParameters[kParameterCount] = {
+    {Preview, "Preview", "Preview", 'v', "Preview", 2, ControlKind::Toggle, false, 0, 2, -1, false},
+    {Sharpness, "Sharpness", "Sharpness", 'h', "Sharpness", 8, ControlKind::Slider, false, 0, 100, 10, true},
+    {LineWidth, "LineWidth", "Line Width", 'L', "Line Width", 8, ControlKind::Slider, false, 0, 100, 50, true},
+    {Turbulence, "Turbulence", "Turbulence", 'T', "Turbulence", 8, ControlKind::Slider, true, 0, 100, 60, true},
+    {Angle, "Angle", "Angle", 'A', "Angle", 8, ControlKind::Slider, true, 0, 100, 60, true},
+    {Radius, "Radius", "Radius", 'i', "Radius of the Effect", 8, ControlKind::Slider, false, 0, 100, 50, true},
+    {Brightness, "Brightness", "Brightness", 'B', "Brightness Correction", 8, ControlKind::Slider, true, 0,
+     100, 50, false},
+    {Saturation, "Saturation", "Saturation", 'u', "Saturation", 8, ControlKind::Slider, true, 0, 100, 50,
+     false},
+    {Mode, "Mode", "", 'd', "Mode", 4, ControlKind::Toggle, false, 0, 2, -1, true},
+    {Mix, "Mix", "Mix", 'M', "Mix", 8, ControlKind::Slider, false, 0, 100, 50, false},
 };
 
-const uint8_t ParameterLayout[] = {
-    0, 2, 1, 8, 2, 8, 3, 8, 4, 8, 5, 8, 6, 8, 7, 8, 8, 4, 9, 8, 0xFF,
+namespace {
+
+struct LayoutPairs {
+    uint8_t pairs[2 * kParameterCount + 1];
 };
+
+constexpr LayoutPairs MakeLayout() {
+    LayoutPairs layout{};
+    for (int i = 0; i < kParameterCount; ++i) {
+        layout.pairs[2 * i] = uint8_t(kParameters[i].index);
+        layout.pairs[2 * i + 1] = uint8_t(kParameters[i].bits);
+    }
+    layout.pairs[2 * kParameterCount] = 0xFF;
+    return layout;
+}
+
+constexpr LayoutPairs kLayout = MakeLayout();
+
+}  // namespace
+
+const uint8_t* const ParameterLayout = kLayout.pairs;
 
 void DefaultParameters(int32_t out[kParameterCount]) {
     for (const ParameterInfo& p : kParameters) out[p.index] = p.resetValue;
@@ -41,6 +60,13 @@ bool ParameterValueAllowed(int index, int32_t value) {
     const ParameterInfo& p = kParameters[index];
     if (p.control == ControlKind::Toggle) return value == 0 || value == 2;
     return value >= p.minimum && value <= p.maximum;
+}
+
+std::string MnemonicLabel(const ParameterInfo& parameter, char marker) {
+    std::string text = parameter.label[0] ? parameter.label : parameter.name;
+    const size_t at = text.find(parameter.mnemonic);
+    if (at != std::string::npos) text.insert(at, 1, marker);
+    return text;
 }
 
 int FindParameter(const char* text) {

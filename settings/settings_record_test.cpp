@@ -148,6 +148,15 @@ TEST(Parameters, FoundByLabelOrNameForgivingCaseBlanksUnderscoresAndDashes) {
     for (const auto& c : cases) EXPECT_EQ(FindParameter(c.text), c.index) << c.text;
 }
 
+// The GIMP dialog's labels, as its users learned their keys.
+TEST(Parameters, LabelsCarryTheirMnemonics) {
+    const char* const expected[kParameterCount] = {
+        "Pre_view", "S_harpness", "_Line Width", "_Turbulence", "_Angle",
+        "Rad_ius", "_Brightness", "Sat_uration", "Mo_de", "_Mix",
+    };
+    for (const ParameterInfo& p : kParameters) EXPECT_EQ(MnemonicLabel(p, '_'), expected[p.index]);
+}
+
 TEST(Parameters, DefaultsAreTheResetValuesWithPreviewOnAndModeZero) {
     int32_t values[kParameterCount];
     DefaultParameters(values);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <stb/stb_image_write.h>
+#include <stb_image_write.h>
 
 #include "generators/skin/layer.h"
 #include "generators/skin/lettering.h"

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include <stb/stb_image.h>
+#include <stb_image.h>
 #include <unistd.h>
 
 #include "generators/skin/image_files.h"

@@ -10,6 +10,8 @@
 #include "engine/render_driver.h"
 #include "host_interface/plugin_interface.h"
 #include "plugin/dialog/dialog_commands.h"
+#include "plugin/dialog/dialog_probes.h"
+#include "plugin/dialog/parameter_controls.h"
 #include "plugin/dialog/preset_list.h"
 #include "plugin/dialog/preview_render.h"
 #include "plugin/dialog/store_document.h"
@@ -32,8 +34,6 @@
 
 namespace {
 
-// Controls of the template.
-constexpr int kPresetListId = 1033;
 // Element ids the dialog acts on.
 constexpr WPARAM kApplyId = 1;
 constexpr WPARAM kCancelId = 2;
@@ -43,9 +43,7 @@ constexpr WPARAM kRandomId = 196;
 constexpr WPARAM kResetId = 212;
 constexpr WPARAM kHelpId = 215;
 constexpr WPARAM kHomePageId = 1029;
-constexpr WPARAM kSliderId = 2000;
 constexpr WPARAM kPreviewPaneId = 2001;
-constexpr WPARAM kToggleId = 2300;
 constexpr UINT_PTR kStripTimerId = 1000;
 
 constexpr int kClientWidth = 905;
@@ -56,14 +54,7 @@ constexpr int kSmallestScreenHeight = 740;
 // Skin pictures.
 constexpr int kBackground = 117;
 constexpr int kLinkCursor = 120;
-constexpr int kThumb = 121;
-constexpr int kCheckStrip = 128;
 constexpr int kProgressCell = 130;
-constexpr int kModeStrip = 250;
-
-constexpr uint32_t kValueOffset = 0x806d8007;
-constexpr uint32_t kSliderCaptionOffset = 0x800a8014;
-constexpr uint32_t kToggleCaptionOffset = 0x80158000;
 
 constexpr char kHomePage[] = TORQUEL_HOME_PAGE;
 constexpr char kHomePageAddress[] = "http://" TORQUEL_HOME_PAGE;
@@ -100,11 +91,6 @@ void AssembleCaption(char* caption, size_t size) {
     std::snprintf(caption, size, "%s%s%s", title, kVersion, kBuildMark);
 }
 
-JSlider* AddSlider(int groove, int32_t style, const char* caption, const char* hint) {
-    return new JSlider(&MainContext, kThumb, {695, groove, 795, groove}, style, kValueOffset, caption,
-                       kSliderCaptionOffset, hint, kSliderId);
-}
-
 JButton* AddButton(int x, int y, int picture, const char* hint, uint64_t id) {
     JButton* button = new JButton(&MainContext, hint);
     button->Place({x, y, x + 30, y + 30}, picture, picture, id);
@@ -114,19 +100,7 @@ JButton* AddButton(int x, int y, int picture, const char* hint, uint64_t id) {
 // The twenty elements in registration order: entries 0..9 are the
 // parameters by index.
 void BuildElements(MainDialogState& d) {
-    JElement** p = d.parameterControls;
-    p[Preview] = new JSelector(&MainContext, {808, 560, 10, 10}, kCheckStrip, kToggleCaptionOffset,
-                               "Preview", 0, -3, "Preview", kToggleId, 0, nullptr);
-    p[Sharpness] = AddSlider(117, 4, "Sharpness", "Sharpness");
-    p[LineWidth] = AddSlider(147, 4, "Line Width", "Line Width");
-    p[Turbulence] = AddSlider(207, 5, "Turbulence", "Turbulence");
-    p[Angle] = AddSlider(237, 5, "Angle", "Angle");
-    p[Radius] = AddSlider(267, 4, "Radius", "Radius of the Effect");
-    p[Brightness] = AddSlider(327, 5, "Brightness", "Brightness Correction");
-    p[Saturation] = AddSlider(357, 5, "Saturation", "Saturation");
-    p[Mode] = new JSelector(&MainContext, {659, 225, 759, 225}, kModeStrip, kToggleCaptionOffset, "",
-                            0, -3, "Mode", kToggleId, 0, nullptr);
-    p[Mix] = AddSlider(387, 4, "Mix", "Mix");
+    AddParameterControls(MainContext, d.parameterControls);
     AddButton(753, 554, 248, "Reset All Settings", kResetId);
     AddButton(624, 557, 200, "Undo Last Operation", kUndoId);
     AddButton(652, 557, 201, "Redo Last Operation", kRedoId);

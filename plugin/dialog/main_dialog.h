@@ -10,11 +10,3 @@
 // message box). The dialog's host exists, and is the current one, only while
 // this call runs.
 void RunMainDialog(SettingsStore& store, FilterRun& run);
-
-// Sent to the dialog by a test driver: the value of the parameter control
-// with index wParam as the dialog shows it (the dialog's result), -1 for an
-// index that names none.
-constexpr char kParameterValueMessageName[] = "Torquel.ParameterValue";
-// Sent to the dialog by a test driver: the character at position wParam of
-// the text the hint line shows (the dialog's result), 0 past its end.
-constexpr char kShownHintMessageName[] = "Torquel.ShownHint";

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "plugin/dialog/dialog_probes.h"
 #include "plugin/dialog/undo_history.h"
 #include "engine/pass_engine.h"
 #include "engine/render_driver.h"

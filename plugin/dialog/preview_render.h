@@ -52,16 +52,6 @@ void ReleasePreviewRenderer();
 // before the pane's first render has finished.
 int32_t PreviewInputPending(FilterRun& run);
 
-// Each completed preview render is announced to the dialog window itself
-// with this registered message, wParam the time the performance meter shows
-// (milliseconds); the dialog ignores it, a test driver watching the dialog's
-// queue counts and times renders by it.
-// lParam is 0 for a render, 1 for a provisional detail view, 2 for the
-// detail view's exact colouring after one (wParam then counts from the
-// provisional render's start).
-constexpr char kPreviewRenderedMessageName[] = "Torquel.PreviewRendered";
+// The registered message each completed preview render is announced with
+// (kPreviewRenderedMessageName, dialog_probes.h).
 UINT PreviewRenderedMessage();
-// Sent to the dialog by a test driver: with wParam 0 the answer is 1 while
-// the pane shows a provisional detail view; with wParam 1, while the search
-// still has work.
-constexpr char kExactPendingMessageName[] = "Torquel.ExactPending";

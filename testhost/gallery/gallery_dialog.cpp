@@ -1,25 +1,17 @@
 #include "testhost/gallery/gallery_dialog.h"
 
+#include "plugin/dialog/dialog_probes.h"
+#include "plugin/dialog/parameter_controls.h"
 #include "settings/builtin_presets.h"
 #include "testhost/gallery/gallery_render.h"
 #include "testhost/gallery/gallery_state.h"
 
 namespace {
 
-constexpr int kPresetList = 1033;
 constexpr int kClientWidth = 905;
 constexpr int kClientHeight = 639;
-constexpr uint32_t kValueOffset = 0x806d8007;
-constexpr uint32_t kCaptionOffset = 0x800a8014;
-constexpr uint32_t kToggleCaptionOffset = 0x80158000;
 // The preset the gallery opens with.
 constexpr int kStartPreset = 1;
-
-JSlider* AddSlider(JContext* context, int top, int32_t style, const char* caption,
-                   const char* hint) {
-    return new JSlider(context, 121, {695, top, 795, top}, style, kValueOffset, caption,
-                       kCaptionOffset, hint, 2000);
-}
 
 JButton* AddButton(JContext* context, int x, int y, int picture, const char* hint, uint64_t id) {
     auto* button = new JButton(context, hint);
@@ -30,18 +22,13 @@ JButton* AddButton(JContext* context, int x, int y, int picture, const char* hin
 // The main dialog's twenty elements, in its registration order.
 void BuildElements(GalleryState& g) {
     JContext* c = &g.context;
-    g.previewToggle = new JSelector(c, {808, 560, 10, 10}, 128, kToggleCaptionOffset, "Preview",
-                                    0, -3, "Preview", 2300, 0, nullptr);
-    g.sliders[1] = AddSlider(c, 117, 4, "Sharpness", "Sharpness");
-    g.sliders[2] = AddSlider(c, 147, 4, "Line Width", "Line Width");
-    g.sliders[3] = AddSlider(c, 207, 5, "Turbulence", "Turbulence");
-    g.sliders[4] = AddSlider(c, 237, 5, "Angle", "Angle");
-    g.sliders[5] = AddSlider(c, 267, 4, "Radius", "Radius of the Effect");
-    g.sliders[6] = AddSlider(c, 327, 5, "Brightness", "Brightness Correction");
-    g.sliders[7] = AddSlider(c, 357, 5, "Saturation", "Saturation");
-    g.modeToggle = new JSelector(c, {659, 225, 759, 225}, 250, kToggleCaptionOffset, "", 0, -3,
-                                 "Mode", 2300, 0, nullptr);
-    g.sliders[9] = AddSlider(c, 387, 4, "Mix", "Mix");
+    JElement* controls[kParameterCount] = {};
+    AddParameterControls(*c, controls);
+    for (const ParameterInfo& p : kParameters) {
+        if (p.control == ControlKind::Slider) g.sliders[p.index] = static_cast<JSlider*>(controls[p.index]);
+    }
+    g.previewToggle = static_cast<JSelector*>(controls[Preview]);
+    g.modeToggle = static_cast<JSelector*>(controls[Mode]);
     g.resetButton = AddButton(c, 753, 554, 248, "Reset All Settings", 212);
     AddButton(c, 624, 557, 200, "Undo Last Operation", 191);
     AddButton(c, 652, 557, 201, "Redo Last Operation", 192);
@@ -60,7 +47,7 @@ void BuildElements(GalleryState& g) {
 }
 
 void FillPresetList(HWND window) {
-    HWND list = GetDlgItem(window, kPresetList);
+    HWND list = GetDlgItem(window, kPresetListId);
     SendMessageA(list, CB_ADDSTRING, 0, LPARAM("#Last Used"));
     for (const BuiltinPreset& preset : kBuiltinPresets) {
         // Display names as the preset list shows them: words capitalised.
@@ -91,7 +78,7 @@ void Initialise(GalleryState& g, HWND window) {
     BuildElements(g);
     g.strip = new JProgressStrip(&g.context, {6, 6, 606, 6}, 130);
     g.store.progressStrip = g.strip;
-    SetWindowPos(GetDlgItem(window, kPresetList), nullptr, 620, 597, 160, 10,
+    SetWindowPos(GetDlgItem(window, kPresetListId), nullptr, 620, 597, 160, 10,
                  SWP_NOZORDER | SWP_NOREDRAW);
 
     RECT frame, client;

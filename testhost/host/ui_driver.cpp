@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "plugin/dialog/dialog_probes.h"
 #include "testhost/testing/window_capture.h"
 
 namespace {
@@ -21,14 +22,8 @@ constexpr DWORD kRenderTimeoutMs = 120000;
 constexpr DWORD kWindowTimeoutMs = 10000;
 constexpr DWORD kCloseTimeoutMs = 10000;
 constexpr DWORD kDragStepMs = 15;
-constexpr int kPresetListId = 1033;
 constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr char kMainDialogCaptionStart[] = "Torquel ";
-// Registered messages of the filter's dialog.
-constexpr char kPreviewRenderedMessageName[] = "Torquel.PreviewRendered";
-constexpr char kParameterValueMessageName[] = "Torquel.ParameterValue";
-constexpr char kShownHintMessageName[] = "Torquel.ShownHint";
-constexpr char kExactPendingMessageName[] = "Torquel.ExactPending";
 
 struct Driver {
     std::vector<UiAction> actions;

@@ -8,7 +8,6 @@
 #include <iterator>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
 #include "testhost/testing/window_capture.h"
