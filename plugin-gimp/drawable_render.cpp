@@ -6,6 +6,7 @@
 
 #include "engine/picture_render.h"
 #include "host_interface/plugin_interface.h"
+#include "plugin-gimp/stop_signals.h"
 
 namespace {
 
@@ -62,11 +63,9 @@ void WriteShadow(gint32 drawable, const DrawableArea& area, int planes, const st
 // GIMP blends a merged shadow through the selection; the engine has already
 // blended through it, so the selection is a plain rectangle around the area
 // while the shadow is merged and is restored after, all in one undo step.
-void MergeShadow(gint32 image, gint32 drawable, const DrawableArea& area) {
-    if (!area.masked) {
-        gimp_drawable_merge_shadow(drawable, TRUE);
-        return;
-    }
+// False when GIMP refused the merge.
+bool MergeShadow(gint32 image, gint32 drawable, const DrawableArea& area) {
+    if (!area.masked) return gimp_drawable_merge_shadow(drawable, TRUE);
     gint offsetX = 0, offsetY = 0;
     gimp_drawable_offsets(drawable, &offsetX, &offsetY);
     gimp_image_undo_group_start(image);
@@ -76,11 +75,19 @@ void MergeShadow(gint32 image, gint32 drawable, const DrawableArea& area) {
     gimp_context_set_antialias(FALSE);
     gimp_image_select_rectangle(image, GIMP_CHANNEL_OP_REPLACE, area.x + offsetX, area.y + offsetY,
                                 area.width, area.height);
-    gimp_drawable_merge_shadow(drawable, TRUE);
+    const bool merged = gimp_drawable_merge_shadow(drawable, TRUE);
     gimp_image_select_item(image, GIMP_CHANNEL_OP_REPLACE, saved);
     gimp_context_pop();
     gimp_image_remove_channel(image, saved);
     gimp_image_undo_group_end(image);
+    return merged;
+}
+
+bool ContentLocked(gint32 item) {
+    for (; item > 0; item = gimp_item_get_parent(item)) {
+        if (gimp_item_get_lock_content(item)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -114,19 +121,25 @@ void ReadAreaPixels(gint32 image, gint32 drawable, const DrawableArea& area, Are
     g_object_unref(selection);
 }
 
+std::string RenderRefusal(gint32 image, gint32 drawable, DrawableArea& area) {
+    if (!gimp_item_is_valid(drawable) || !gimp_item_is_drawable(drawable) || gimp_item_get_image(drawable) != image)
+        return "Torquel was given no drawable of this image";
+    if (gimp_item_is_group(drawable)) return "Torquel cannot render a layer group; choose one of its layers";
+    if (ContentLocked(drawable)) return "the layer's pixels are locked; unlock them to render with Torquel";
+    if (!gimp_drawable_is_rgb(drawable)) return "Torquel renders RGB layers only";
+    if (!FindRenderArea(image, drawable, area)) return "the selection does not touch the layer: nothing to render";
+    if (area.width > kMaxSide || area.height > kMaxSide) {
+        return "Torquel renders pictures of at most " + std::to_string(kMaxSide) + " pixels a side; this one is " +
+               std::to_string(area.width) + " x " + std::to_string(area.height);
+    }
+    return std::string();
+}
+
 bool RenderDrawable(gint32 image, gint32 drawable, const int32_t values[kParameterCount],
                     std::string& error) {
     DrawableArea area;
-    if (!FindRenderArea(image, drawable, area)) return true;
-    if (area.width > kMaxSide || area.height > kMaxSide) {
-        error = "Torquel renders pictures of at most " + std::to_string(kMaxSide) + " pixels a side; this one is " +
-                std::to_string(area.width) + " x " + std::to_string(area.height);
-        return false;
-    }
-    if (!gimp_drawable_is_rgb(drawable)) {
-        error = "Torquel renders RGB layers only";
-        return false;
-    }
+    error = RenderRefusal(image, drawable, area);
+    if (!error.empty()) return false;
 
     AreaPixels source;
     ReadAreaPixels(image, drawable, area, source);
@@ -140,19 +153,30 @@ bool RenderDrawable(gint32 image, gint32 drawable, const int32_t values[kParamet
     const PictureProgress progress = [](int32_t done, int32_t total) {
         if (total > 0) gimp_progress_update(double(done) / double(total));
     };
-    const int16_t status = RenderPicturePixels(picture, values, PictureRenderPath::Final, progress);
+    int16_t status;
+    {
+        const StoppableRender stoppable;
+        status = RenderPicturePixels(picture, values, PictureRenderPath::Final, progress,
+                                     [] { return StopSignalled(); });
+    }
     ReleasePictureRenderBuffers();
     if (status != noErr) {
         gimp_progress_end();
-        error = status == memFullErr ? "not enough memory for Torquel's render"
-                                     : "the render stopped with code " + std::to_string(status);
+        error = status == memFullErr        ? "not enough memory for Torquel's render"
+                : status == userCanceledErr ? "Torquel's render was stopped; the image is untouched"
+                                            : "the render stopped with code " + std::to_string(status);
         return false;
     }
     gimp_progress_update(1.0);
 
+    const UninterruptedWriteBack writeBack;
     WriteShadow(drawable, area, source.planes, source.pixels, rendered);
-    MergeShadow(image, drawable, area);
-    gimp_drawable_update(drawable, area.x, area.y, area.width, area.height);
+    const bool merged = MergeShadow(image, drawable, area);
     gimp_progress_end();
+    if (!merged) {
+        error = "GIMP did not take Torquel's render into the layer";
+        return false;
+    }
+    gimp_drawable_update(drawable, area.x, area.y, area.width, area.height);
     return true;
 }

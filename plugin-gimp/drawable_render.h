@@ -29,6 +29,12 @@ struct DrawableArea {
 // False when the selection does not touch the drawable (nothing to do).
 bool FindRenderArea(gint32 image, gint32 drawable, DrawableArea& area);
 
+// Why the drawable cannot take a render, in one line, or empty when it can
+// (then `area` is the part the render covers): not a drawable of `image`,
+// a layer group, pixels locked (its own or a group's above it), not RGB,
+// no part inside the selection, or larger than the engine takes.
+std::string RenderRefusal(gint32 image, gint32 drawable, DrawableArea& area);
+
 // The area's pixels as the engine takes them: `planes` (3, or 4 with alpha)
 // bytes a pixel in R'G'B'(A) of the drawable's colour space, rows packed;
 // and the selection's bytes over the area when it is masked.
@@ -41,6 +47,6 @@ void ReadAreaPixels(gint32 image, gint32 drawable, const DrawableArea& area, Are
 
 // Renders the drawable with `values`, reporting progress in GIMP's progress
 // bar. False with a one-line reason, the image untouched, when the render
-// cannot run.
+// cannot run or GIMP does not take its result: true means the layer changed.
 bool RenderDrawable(gint32 image, gint32 drawable, const int32_t values[kParameterCount],
                     std::string& error);

@@ -16,6 +16,7 @@
 #include "plugin-gimp/drawable_render.h"
 #include "plugin-gimp/procedure_settings.h"
 #include "plugin-gimp/settings_dialog.h"
+#include "plugin-gimp/stop_signals.h"
 
 namespace {
 
@@ -62,11 +63,14 @@ void Run(const gchar*, gint argumentCount, const GimpParam* arguments, gint* ret
         }
     };
 
+    InstallStopSignals();
     if (argumentCount < 3) return fail(GIMP_PDB_CALLING_ERROR, "plug-in-torquel: too few arguments");
     gegl_init(nullptr, nullptr);
     const GimpRunMode mode = GimpRunMode(arguments[0].data.d_int32);
-    const gint32 image = arguments[1].data.d_image;
     const gint32 drawable = arguments[2].data.d_drawable;
+    // The selection that counts is that of the drawable's own image, which
+    // a script may name wrongly.
+    const gint32 image = gimp_item_get_image(drawable);
 
     int32_t values[kParameterCount];
     const gint size = gimp_get_data_size(kProcedureName);
@@ -76,6 +80,16 @@ void Run(const gchar*, gint argumentCount, const GimpParam* arguments, gint* ret
         ReadLastValues(&last, sizeof last, values);
     } else {
         ReadLastValues(nullptr, 0, values);
+    }
+
+    // What cannot take a render is refused before the dialog and the render.
+    {
+        DrawableArea area;
+        const std::string refusal = RenderRefusal(image, drawable, area);
+        if (!refusal.empty()) {
+            if (mode == GIMP_RUN_INTERACTIVE) g_message("%s", refusal.c_str());
+            return fail(GIMP_PDB_EXECUTION_ERROR, refusal);
+        }
     }
 
     switch (mode) {
@@ -100,7 +114,10 @@ void Run(const gchar*, gint argumentCount, const GimpParam* arguments, gint* ret
 
     std::string error;
     if (!RenderDrawable(image, drawable, values, error)) {
-        if (mode == GIMP_RUN_INTERACTIVE) g_message("%s", error.c_str());
+        // Stopped by a signal: whoever sent it wants no message box, but a
+        // script must see that nothing changed (script-fu takes a cancel
+        // for success).
+        if (mode == GIMP_RUN_INTERACTIVE && !StopSignalled()) g_message("%s", error.c_str());
         return fail(GIMP_PDB_EXECUTION_ERROR, error);
     }
     if (mode != GIMP_RUN_NONINTERACTIVE) gimp_displays_flush();

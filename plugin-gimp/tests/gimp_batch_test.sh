@@ -7,8 +7,9 @@
 # 16-bit image (the 8-bit render's values times 257), a 16-bit picture with
 # fine values under an elliptic selection (the 16-bit result of `torquel
 # render`, which keeps every sample the effect leaves), a selection over a
-# layer away from the canvas's origin, and Repeat, which runs with the last
-# values.
+# layer away from the canvas's origin, a layer handed over with another
+# image (its own image's selection counts), and Repeat, which runs with the
+# last values.
 #   gimp_batch_test.sh PLUGIN TORQUEL PHOTO WORKDIR
 set -u
 plugin=$1 torquel=$2 photo=$3 work=$4
@@ -39,7 +40,8 @@ rgba|photo-rgba|none|8|35 20 45 71 12 66 28 2 100
 sixteen|photo|none|16|35 20 45 71 12 66 28 0 100
 deep|photo16|ellipse 120 40 260 190|16|35 20 45 71 12 66 28 0 63
 repeat|photo|none|0|64 30 15 85 40 35 75 2 90
-offset|photo|offset-ellipse 60 50 300 200|8|35 20 45 71 12 66 28 0 100"
+offset|photo|offset-ellipse 60 50 300 200|8|35 20 45 71 12 66 28 0 100
+foreign|photo|foreign-ellipse 120 40 260 190|8|0 100 0 100 100 0 100 2 100"
 
 script="$work/batch.scm"
 cat > "$script" <<'SCHEME'
@@ -49,7 +51,8 @@ cat > "$script" <<'SCHEME'
   (file-png-save2 RUN-NONINTERACTIVE image drawable path path 0 9 0 0 0 0 0 0 1))
 (define (torquel-case dir picture selection precision settings)
   (let* ((image (car (gimp-file-load RUN-NONINTERACTIVE picture picture)))
-         (layer (car (gimp-image-get-active-drawable image))))
+         (layer (car (gimp-image-get-active-drawable image)))
+         (given image))
     (gimp-context-push)
     (if (= precision 16)
         ; A hard-edged selection: its 16-bit channel then reads as 0 or 255
@@ -61,6 +64,11 @@ cat > "$script" <<'SCHEME'
     (if (eq? (car selection) 'offset-ellipse)
         (begin (gimp-image-resize image (+ (car (gimp-image-width image)) 40)
                                   (+ (car (gimp-image-height image)) 30) 25 17)
+               (set! selection (cons 'ellipse (cdr selection)))))
+    ; Handed over with another image, whose own selection covers a corner.
+    (if (eq? (car selection) 'foreign-ellipse)
+        (begin (set! given (car (gimp-file-load RUN-NONINTERACTIVE picture picture)))
+               (gimp-image-select-rectangle given CHANNEL-OP-REPLACE 0 0 50 50)
                (set! selection (cons 'ellipse (cdr selection)))))
     (cond ((eq? (car selection) 'rect)
            (apply gimp-image-select-rectangle (cons image (cons CHANNEL-OP-REPLACE (cdr selection)))))
@@ -78,7 +86,8 @@ cat > "$script" <<'SCHEME'
                                                (car (gimp-image-get-active-drawable other))) settings))
           (gimp-image-delete other)
           (plug-in-torquel RUN-WITH-LAST-VALS image layer 0 0 0 0 0 0 0 0 0))
-        (apply plug-in-torquel (append (list RUN-NONINTERACTIVE image layer) settings)))
+        (apply plug-in-torquel (append (list RUN-NONINTERACTIVE given layer) settings)))
+    (if (not (= given image)) (gimp-image-delete given))
     (gimp-context-pop)
     (export-png image layer (string-append dir "/gimp.png"))
     (gimp-image-delete image)))

@@ -3,8 +3,13 @@
 // dialog and the test host both take them from here.
 #pragma once
 
-// The main dialog's preset list (main_dialog.rc).
-constexpr int kPresetListId = 1033;
+// The main dialog's preset list; the resource scripts (main_dialog.rc and
+// the gallery's copy of the dialog) read this file too.
+#define TORQUEL_PRESET_LIST_ID 1033
+
+#ifndef RC_INVOKED
+
+constexpr int kPresetListId = TORQUEL_PRESET_LIST_ID;
 
 // Sent to the dialog by a test driver: the value of the parameter control
 // with index wParam as the dialog shows it (the dialog's result), -1 for an
@@ -25,3 +30,5 @@ constexpr char kPreviewRenderedMessageName[] = "Torquel.PreviewRendered";
 // the pane shows a provisional detail view; with wParam 1, while the search
 // still has work.
 constexpr char kExactPendingMessageName[] = "Torquel.ExactPending";
+
+#endif  // RC_INVOKED

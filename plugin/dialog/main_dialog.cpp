@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -81,8 +82,31 @@ struct MainDialogState {
     JElement* parameterControls[kParameterCount] = {};
     JProgressStrip* strip = nullptr;
     PresetListState presets;
+    // Set once the dialog's window exists (WM_INITDIALOG).
+    bool opened = false;
+    // What asked for the OK or Cancel command on its way, for the log.
+    const char* endRequest = nullptr;
 };
 MainDialogState Dialog;
+
+// Why the dialog ended: the one trace of a dialog that ends without the
+// user. It goes to a debugger when one listens, else to the process's
+// standard error when it has one (a test host; an editor has none). Not
+// the debug output alone: without a debugger that raises an exception,
+// whose unwinding the x86 lane's emulation does not survive.
+void LogDialogEnd(const char* why) {
+    char line[160];
+    const int length = std::snprintf(line, sizeof line, "Torquel: the dialog ended: %s\n", why);
+    if (length <= 0) return;
+    if (IsDebuggerPresent()) {
+        OutputDebugStringA(line);
+        return;
+    }
+    const HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
+    if (standardError == nullptr || standardError == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(standardError, line, DWORD(std::min<size_t>(size_t(length), sizeof line - 1)), &written, nullptr);
+}
 
 void AssembleCaption(char* caption, size_t size) {
     char title[sizeof kScrambledTitle + 1] = {};
@@ -207,8 +231,14 @@ void ReadParameters(MainDialogState& d, int32_t values[kParameterCount]) {
 
 INT_PTR ElementCommand(MainDialogState& d, HWND window, WPARAM id) {
     switch (id) {
-        case kApplyId: SendMessageA(window, WM_COMMAND, IDOK, 0); return TRUE;
-        case kCancelId: SendMessageA(window, WM_COMMAND, IDCANCEL, 0); return TRUE;
+        case kApplyId:
+            d.endRequest = "Apply (its button)";
+            SendMessageA(window, WM_COMMAND, IDOK, 0);
+            return TRUE;
+        case kCancelId:
+            d.endRequest = "Cancel (its button)";
+            SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+            return TRUE;
         case kUndoId: UndoStep(*d.run); return TRUE;
         case kRedoId: RedoStep(*d.run); return TRUE;
         case kHelpId: OpenHelp(window); return TRUE;
@@ -268,10 +298,16 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
     switch (message) {
         case WM_INITDIALOG:
+            d.opened = true;
             if (!host || !Initialise(d, window, *host)) {
+                LogDialogEnd("its elements could not be made (out of memory)");
                 RunResult = memFullErr;
                 EndMainDialog(d, window);
             }
+            return FALSE;
+        case WM_CLOSE:
+            // The system turns it into Cancel.
+            d.endRequest = "Cancel (a request to close the window)";
             return FALSE;
         case WM_PAINT:
             if (!host) return FALSE;
@@ -287,10 +323,12 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
                 case IDOK:
+                    LogDialogEnd(d.endRequest ? d.endRequest : "Apply (the Enter key or an OK command)");
                     RunResult = noErr;
                     EndMainDialog(d, window);
                     return TRUE;
                 case IDCANCEL:
+                    LogDialogEnd(d.endRequest ? d.endRequest : "Cancel (the Escape key or a Cancel command)");
                     RunResult = userCanceledErr;
                     EndMainDialog(d, window);
                     return TRUE;
@@ -336,9 +374,17 @@ void RunMainDialog(SettingsStore& store, FilterRun& run) {
     }
     CurrentJHost = host;
     const INT_PTR outcome = DialogBoxParamA(instance, "MAIN", owner, MainDialogProc, 0);
-    if (outcome != 0) {
+    // The dialog ends with 0; the system gives -1 when it cannot create it,
+    // and 0 for an owner window that no longer exists. Either is an error,
+    // never the user's Cancel (nor, for the 0, an Apply).
+    if (outcome != 0 || !Dialog.opened) {
+        const DWORD error = GetLastError();
+        char why[96];
+        std::snprintf(why, sizeof why, "it could not be created (result %ld, system error %lu)", long(outcome),
+                      static_cast<unsigned long>(error));
+        LogDialogEnd(why);
         MessageBoxA(owner, "E", nullptr, MB_OK);
-        RunResult = userCanceledErr;
+        RunResult = memFullErr;
     }
     // A dialog that could not be created never freed its strip.
     if (Dialog.strip) {

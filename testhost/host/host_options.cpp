@@ -57,6 +57,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
             options.descriptor = false;
         } else if (arg == "--no-window") {
             options.window = false;
+        } else if (arg == "--closed-window") {
+            options.closedWindow = true;
         } else if (arg == "--no-handle-procs") {
             options.handleProcs = false;
         } else if (arg == "--no-finish") {
@@ -155,6 +157,7 @@ const char* HostUsageText() {
            "  --abort-after N      abortProc answers \"stop\" from call N + 1 on\n"
            "  --no-platform-data   give the filter no platformData\n"
            "  --no-window          give the filter platformData with no window (hwnd 0)\n"
+           "  --closed-window      give the filter platformData with a window closed before the run\n"
            "  --no-descriptor      give the filter no scripting parameters\n"
            "  --no-handle-procs    give the filter no handle procedures\n"
            "  --short-suites N     offer only the first N procedures of each suite (0..8)\n"

@@ -21,6 +21,7 @@ struct HostOptions {
     int abortAfter = -1;          // -1: never abort
     bool platformData = true;
     bool window = true;           // false: platformData with hwnd 0
+    bool closedWindow = false;    // platformData names a window destroyed before the run
     bool descriptor = true;       // false: no descriptorParameters at all
     bool handleProcs = true;      // false: no handleProcs at all
     SuiteCounts suites;           // procedures offered in each suite

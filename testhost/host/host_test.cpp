@@ -441,6 +441,26 @@ TEST_F(HostTest, PlayInfoOneAsksForTheDialog) {
     EXPECT_FALSE(neither.Says("dialog shown"));
 }
 
+// A dialog that cannot open (its owner window closed before the run, as a
+// display that takes no windows refuses it otherwise) is an error, never a
+// Cancel nor a render without the dialog; the module says on standard
+// error why the dialog ended, and the host says what the result means.
+TEST_F(HostTest, DialogThatCannotOpenIsAnError) {
+    PutValue("Last Used", Builtin(kTorsionField));
+    const HostRun failed = Filter(Work("small.png"), {"--dialog", "--closed-window"});
+    EXPECT_EQ(failed.status, 1u) << failed.output;
+    EXPECT_TRUE(failed.Says("result: -108")) << failed.output;
+    EXPECT_TRUE(failed.Says("Torquel: the dialog ended: it could not be created")) << failed.output;
+    EXPECT_TRUE(failed.Says("outcome: the filter failed: not enough memory, or its dialog could not open"))
+        << failed.output;
+    EXPECT_FALSE(Exists(Work("out.png")));
+    EXPECT_EQ(GetValue("Last Used"), Builtin(kTorsionField)) << "nothing is stored";
+
+    const HostRun cancelled = Filter(Work("small.png"), {"--dialog", "--cancel-dialogs"});
+    EXPECT_TRUE(cancelled.Says("Torquel: the dialog ended: Cancel")) << cancelled.output;
+    EXPECT_TRUE(cancelled.Says("outcome: the filter was cancelled")) << cancelled.output;
+}
+
 // --- The host's own variations, and what it refuses ---
 
 TEST_F(HostTest, WithoutWindowOrScriptingTheResultIsTheSame) {

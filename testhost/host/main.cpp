@@ -114,6 +114,16 @@ HWND CreateHostWindow() {
 
 bool cancelDialogs = false;
 
+// A filter's result as a host tells its user.
+const char* ResultMeaning(int result) {
+    switch (result) {
+        case userCanceledErr: return "the filter was cancelled";
+        case memFullErr: return "the filter failed: not enough memory, or its dialog could not open";
+        case filterImageRefusedErr: return "the filter refused the image";
+        default: return "the filter failed";
+    }
+}
+
 // Message boxes are dialogs whose text sits in a static control with id
 // 0xFFFF. Each one the filter shows is logged and answered with OK, so that
 // runs without a user cannot hang; other dialogs are the filter's own, which
@@ -276,6 +286,7 @@ int Run(int argc, char** argv) {
     else
         StartUiScript(script);
     HWND window = options.platformData ? CreateHostWindow() : nullptr;
+    if (window && options.closedWindow) DestroyWindow(window);  // its handle stays the filter's
     RunsJob job;
     job.entry = entry;
     job.options = &options;
@@ -297,11 +308,12 @@ int Run(int argc, char** argv) {
     const bool scriptDone = options.uiScript.empty() || FinishUiScript(scriptError);
     if (!options.uiScript.empty() && scriptDone) std::printf("ui script: ran to its end\n");
     std::fflush(stdout);
-    if (window) DestroyWindow(window);
+    if (window && !options.closedWindow) DestroyWindow(window);
     const bool handlesClean = CheckHandles();
 
     const SessionOutcome& outcome = job.outcome;
     std::printf("result: %d\n", outcome.result);
+    if (outcome.result != 0) std::printf("outcome: %s\n", ResultMeaning(outcome.result));
     if (outcome.recordDamaged) return kRecordDamaged;
     if (outcome.protocolError || !handlesClean || job.leaked) return kRulesBroken;
     if (!scriptDone) {

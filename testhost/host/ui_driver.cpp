@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <stb_image_write.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -11,7 +9,7 @@
 #include <vector>
 
 #include "plugin/dialog/dialog_probes.h"
-#include "testhost/testing/window_capture.h"
+#include "testhost/ui/ui_executor.h"
 
 namespace {
 
@@ -61,10 +59,6 @@ LRESULT CALLBACK WatchQueue(int code, WPARAM removal, LPARAM data) {
     return CallNextHookEx(D.hook, code, removal, data);
 }
 
-struct Failure {
-    std::string message;
-};
-
 bool OwnWindow(HWND window) {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
@@ -111,11 +105,7 @@ HWND FindOurWindow(const std::string& caption, bool prefix) {
 
 HWND MainDialog() { return FindOurWindow(kMainDialogCaptionStart, true); }
 
-void Check(bool ok, const std::string& message) {
-    if (!ok) throw Failure{message};
-}
-
-void CheckRunning() { Check(!D.runOver, "the filter's run ended before this action"); }
+void CheckRunNotOver() { UiCheck(!D.runOver, "the filter's run ended before this action"); }
 
 // Waits until the idle timer has fired twice after the call: the second
 // tick was taken from the queue after everything posted before the call.
@@ -123,8 +113,8 @@ void WaitIdle(DWORD timeoutMs, const char* what) {
     const uint32_t start = D.idleTicks;
     const DWORD begun = GetTickCount();
     while (D.idleTicks - start < 2) {
-        CheckRunning();
-        Check(GetTickCount() - begun < timeoutMs, what);
+        CheckRunNotOver();
+        UiCheck(GetTickCount() - begun < timeoutMs, what);
         Sleep(kPollMs);
     }
 }
@@ -132,7 +122,7 @@ void WaitIdle(DWORD timeoutMs, const char* what) {
 HWND Target() {
     if (D.target && IsWindow(D.target) && IsWindowVisible(D.target)) return D.target;
     D.target = MainDialog();
-    Check(D.target != nullptr, "no dialog is open");
+    UiCheck(D.target != nullptr, "no dialog is open");
     return D.target;
 }
 
@@ -170,51 +160,12 @@ void Release(int x, int y, bool right) {
     PostMouse(right ? WM_RBUTTONUP : WM_LBUTTONUP, x, y);
 }
 
-void PostKey(int32_t code) {
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof info;
-    HWND focus = GetGUIThreadInfo(D.runThread, &info) ? info.hwndFocus : nullptr;
-    if (!focus) focus = Target();
-    const UINT scan = MapVirtualKeyA(UINT(code), 0);
-    PostMessageA(focus, WM_KEYDOWN, WPARAM(code), LPARAM(1 | (scan << 16)));
-    // For a key from the keyboard the system itself follows F1's key-down
-    // with WM_KEYF1, which DefWindowProc turns into WM_HELP; a posted key
-    // gets no such help, so it is given here.
-    constexpr UINT kKeyF1Message = 0x004D;
-    if (code == VK_F1) PostMessageA(focus, kKeyF1Message, 0, 0);
-    PostMessageA(focus, WM_KEYUP, WPARAM(code), LPARAM(1 | (scan << 16) | 0xC0000000u));
-}
-
-void TypeText(const std::string& text) {
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof info;
-    HWND focus = GetGUIThreadInfo(D.runThread, &info) ? info.hwndFocus : nullptr;
-    if (!focus) focus = Target();
-    for (unsigned char c : text) PostMessageA(focus, WM_CHAR, WPARAM(c), 1);
-}
-
 HWND PresetList() {
     HWND dialog = MainDialog();
-    Check(dialog != nullptr, "no main dialog is open");
+    UiCheck(dialog != nullptr, "no main dialog is open");
     HWND list = GetDlgItem(dialog, kPresetListId);
-    Check(list != nullptr, "the main dialog has no preset list");
+    UiCheck(list != nullptr, "the main dialog has no preset list");
     return list;
-}
-
-std::string EntryText(HWND list, DWORD_PTR index) {
-    char text[512] = {};
-    DWORD_PTR length = 0;
-    SendMessageTimeoutA(list, CB_GETLBTEXTLEN, index, 0, SMTO_NORMAL, 5000, &length);
-    if (LRESULT(length) == CB_ERR || length >= sizeof text) return "";
-    SendMessageTimeoutA(list, CB_GETLBTEXT, index, LPARAM(text), SMTO_NORMAL, 5000, nullptr);
-    return text;
-}
-
-std::string SelectedEntry(HWND list) {
-    DWORD_PTR index = 0;
-    SendMessageTimeoutA(list, CB_GETCURSEL, 0, 0, SMTO_NORMAL, 5000, &index);
-    if (LRESULT(index) == CB_ERR) return "";
-    return EntryText(list, index);
 }
 
 // The list of the target window: the main dialog's preset list, or the
@@ -223,83 +174,20 @@ HWND TargetList() {
     HWND target = Target();
     if (target == MainDialog()) return PresetList();
     HWND list = FindWindowExA(target, nullptr, "ComboBox", nullptr);
-    Check(list != nullptr, "the window '" + Caption(target) + "' has no list");
+    UiCheck(list != nullptr, "the window '" + Caption(target) + "' has no list");
     return list;
-}
-
-std::vector<std::string> Entries(HWND list) {
-    DWORD_PTR count = 0;
-    SendMessageTimeoutA(list, CB_GETCOUNT, 0, 0, SMTO_NORMAL, 5000, &count);
-    std::vector<std::string> entries;
-    for (DWORD_PTR i = 0; LRESULT(count) != CB_ERR && i < count; ++i) entries.push_back(EntryText(list, i));
-    return entries;
-}
-
-std::string Listed(const std::vector<std::string>& entries) {
-    std::string listed;
-    for (const std::string& entry : entries) listed += (listed.empty() ? "" : " | ") + entry;
-    return "the list reads: " + listed;
-}
-
-struct BoxSearch {
-    HWND except;
-    HWND found;
-};
-
-BOOL CALLBACK FindMessageBox(HWND window, LPARAM data) {
-    BoxSearch& search = *reinterpret_cast<BoxSearch*>(data);
-    if (window != search.except && OwnWindow(window) && IsDialogWindow(window) &&
-        GetDlgItem(window, kMessageBoxTextId)) {
-        search.found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// Waits for a message box of ours, checks its text and closes it with OK.
-void ExpectMessage(const std::string& text) {
-    const DWORD begun = GetTickCount();
-    BoxSearch search{nullptr, nullptr};
-    for (;;) {
-        CheckRunning();
-        EnumWindows(FindMessageBox, LPARAM(&search));
-        if (search.found) break;
-        Check(GetTickCount() - begun < kWindowTimeoutMs, "no message box within 10 s (expected '" + text + "')");
-        Sleep(kPollMs * 5);
-    }
-    const std::string caption = Caption(search.found);
-    const std::string shown = Caption(GetDlgItem(search.found, kMessageBoxTextId));
-    std::printf("message box \"%s\": \"%s\"\n", caption.c_str(), shown.c_str());
-    std::fflush(stdout);
-    PostMessageA(search.found, WM_COMMAND, IDOK, 0);
-    if (D.target == search.found) D.target = nullptr;
-    // Gone before the next line, which may look for the next box.
-    const DWORD closing = GetTickCount();
-    while (IsWindow(search.found) && GetTickCount() - closing < kWindowTimeoutMs) {
-        CheckRunning();
-        Sleep(kPollMs * 5);
-    }
-    Check(shown.find(text) != std::string::npos, "the message box '" + caption + "' says '" + shown + "'");
 }
 
 std::string ShownHint(HWND dialog) {
     std::string text;
     for (WPARAM at = 0; at < 256; ++at) {
         DWORD_PTR c = 0;
-        Check(SendMessageTimeoutA(dialog, D.hintMessage, at, 0, SMTO_NORMAL, 5000, &c) != 0,
+        UiCheck(SendMessageTimeoutA(dialog, D.hintMessage, at, 0, SMTO_NORMAL, 5000, &c) != 0,
               "the dialog did not answer");
         if (c == 0) break;
         text += char(c);
     }
     return text;
-}
-
-void Screenshot(const std::string& path) {
-    WindowPixels pixels;
-    Check(CaptureClientArea(Target(), pixels), "cannot capture the window's client area");
-    Check(stbi_write_png(path.c_str(), pixels.width, pixels.height, 3, pixels.rgb.data(), pixels.width * 3) != 0,
-          "cannot write '" + path + "'");
-    std::printf("screenshot %s\n", path.c_str());
 }
 
 // Waits for the dialog to come to rest until it answers the question
@@ -314,28 +202,53 @@ void WaitWhileDialogSays(WPARAM question, const char* timeoutText) {
         if (!dialog || !SendMessageTimeoutA(dialog, D.exactPendingMessage, question, 0, SMTO_NORMAL, 5000, &yes) ||
             yes == 0)
             return;
-        Check(GetTickCount() - begun < kRenderTimeoutMs, timeoutText);
+        UiCheck(GetTickCount() - begun < kRenderTimeoutMs, timeoutText);
         Sleep(50);
     }
 }
 
+// The key and text input of the dialog's thread: to the window with the
+// keyboard focus there, else to the target.
+HWND FocusOrTarget() {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    HWND focus = GetGUIThreadInfo(D.runThread, &info) ? info.hwndFocus : nullptr;
+    return focus ? focus : Target();
+}
+
+// The filter's dialogs, as the shared verbs reach them.
+class DialogTarget : public UiTarget {
+public:
+    void WaitReady(int timeoutMs) override {
+        const DWORD begun = GetTickCount();
+        const DWORD timeout = timeoutMs < 0 ? kReadyTimeoutMs : DWORD(timeoutMs);
+        for (;;) {
+            CheckRunNotOver();
+            HWND dialog = MainDialog();
+            if (dialog && D.renders > 0) break;
+            UiCheck(GetTickCount() - begun < timeout,
+                    "the dialog did not show its first preview within " + std::to_string(timeout / 1000) + " s");
+            Sleep(kPollMs);
+        }
+        WaitIdle(kRenderTimeoutMs, "the dialog did not come to rest within 120 s");
+    }
+    HWND Window() override { return Target(); }
+    HWND KeyWindow() override { return FocusOrTarget(); }
+    HWND TextWindow() override { return FocusOrTarget(); }
+    HWND List() override { return TargetList(); }
+    void Click(int x, int y, bool right) override {
+        Press(x, y, right);
+        Release(x, y, right);
+    }
+    DWORD Process() override { return GetCurrentProcessId(); }
+    void CheckRunning() override { CheckRunNotOver(); }
+};
+
 void Perform(const UiAction& a) {
+    static DialogTarget dialogs;
+    if (RunSharedVerb(a, dialogs)) return;
     const std::vector<int32_t>& n = a.numbers;
     switch (a.verb) {
-        case UiVerb::WaitReady: {
-            const DWORD begun = GetTickCount();
-            const DWORD timeout = n.empty() ? kReadyTimeoutMs : DWORD(n[0]);
-            for (;;) {
-                CheckRunning();
-                HWND dialog = MainDialog();
-                if (dialog && D.renders > 0) break;
-                Check(GetTickCount() - begun < timeout,
-                      "the dialog did not show its first preview within " + std::to_string(timeout / 1000) + " s");
-                Sleep(kPollMs);
-            }
-            WaitIdle(kRenderTimeoutMs, "the dialog did not come to rest within 120 s");
-            break;
-        }
         case UiVerb::WaitRender:
             // A provisional detail view is not the render's end: its exact
             // colouring follows once the dialog's search is done.
@@ -346,15 +259,10 @@ void Perform(const UiAction& a) {
             // while it is idle.
             WaitWhileDialogSays(1, "the dialog's analysis did not end within 120 s");
             break;
-        case UiVerb::Sleep: Sleep(DWORD(n[0])); break;
         case UiVerb::Move: PostMouse(WM_MOUSEMOVE, n[0], n[1]); break;
         case UiVerb::Press: Press(n[0], n[1], a.right); break;
         case UiVerb::Release:
             PostMouse(WM_MOUSEMOVE, n[0], n[1]);
-            Release(n[0], n[1], a.right);
-            break;
-        case UiVerb::Click:
-            Press(n[0], n[1], a.right);
             Release(n[0], n[1], a.right);
             break;
         case UiVerb::DoubleClick:
@@ -369,14 +277,12 @@ void Perform(const UiAction& a) {
             const int steps = n[4];
             for (int i = 1; i <= steps; ++i) {
                 Sleep(kDragStepMs);
-                CheckRunning();
+                CheckRunNotOver();
                 PostMouse(WM_MOUSEMOVE, n[0] + (n[2] - n[0]) * i / steps, n[1] + (n[3] - n[1]) * i / steps);
             }
             Release(n[2], n[3], false);
             break;
         }
-        case UiVerb::Key: PostKey(n[0]); break;
-        case UiVerb::Type: TypeText(a.text); break;
         case UiVerb::SideButton: {
             HWND window = Target();
             const WORD button = n[0] == 1 ? XBUTTON1 : XBUTTON2;
@@ -385,22 +291,12 @@ void Perform(const UiAction& a) {
             PostMessageA(window, WM_XBUTTONUP, MAKEWPARAM(0, button), where);
             break;
         }
-        case UiVerb::ChoosePreset: {
-            HWND list = PresetList();
-            DWORD_PTR index = DWORD_PTR(CB_ERR);
-            SendMessageTimeoutA(list, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(a.text.c_str()), SMTO_NORMAL,
-                                5000, &index);
-            Check(LRESULT(index) != CB_ERR, "the preset list has no entry '" + a.text + "'");
-            SendMessageTimeoutA(list, CB_SETCURSEL, index, 0, SMTO_NORMAL, 5000, nullptr);
-            PostMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(kPresetListId, CBN_SELCHANGE), LPARAM(list));
-            break;
-        }
         case UiVerb::Window: {
             const DWORD begun = GetTickCount();
             HWND found = nullptr;
             while (!(found = FindOurWindow(a.text, false))) {
-                CheckRunning();
-                Check(GetTickCount() - begun < kWindowTimeoutMs, "no window '" + a.text + "' within 10 s");
+                CheckRunNotOver();
+                UiCheck(GetTickCount() - begun < kWindowTimeoutMs, "no window '" + a.text + "' within 10 s");
                 Sleep(kPollMs * 5);
             }
             D.target = found;
@@ -410,47 +306,21 @@ void Perform(const UiAction& a) {
             }
             break;
         }
-        case UiVerb::Screenshot: Screenshot(a.text); break;
-        case UiVerb::ExpectSelected: {
-            const std::string shown = SelectedEntry(TargetList());
-            Check(shown == a.text, "expected the entry '" + a.text + "', the list shows '" + shown + "'");
-            break;
-        }
-        case UiVerb::ExpectEntry:
-        case UiVerb::ExpectNoEntry: {
-            const std::vector<std::string> entries = Entries(TargetList());
-            const bool found = std::find(entries.begin(), entries.end(), a.text) != entries.end();
-            Check(found == (a.verb == UiVerb::ExpectEntry),
-                  "'" + a.text + (found ? "' is listed; " : "' is not listed; ") + Listed(entries));
-            break;
-        }
-        case UiVerb::ExpectEntries: {
-            const std::vector<std::string> entries = Entries(TargetList());
-            Check(entries.size() == size_t(n[0]),
-                  "the list holds " + std::to_string(entries.size()) + " entries; " + Listed(entries));
-            break;
-        }
-        case UiVerb::ExpectList: {
-            const std::vector<std::string> entries = Entries(TargetList());
-            Check(entries == a.words, Listed(entries));
-            break;
-        }
         case UiVerb::ExpectField: {
             HWND list = TargetList();
             const std::string shown = Caption(list);
-            Check(shown == a.text, "expected the field to read '" + a.text + "', it reads '" + shown + "'");
+            UiCheck(shown == a.text, "expected the field to read '" + a.text + "', it reads '" + shown + "'");
             break;
         }
-        case UiVerb::ExpectMessage: ExpectMessage(a.text); break;
         case UiVerb::ExpectCaption: {
             const std::string shown = Caption(Target());
-            Check(shown == a.text, "expected the caption '" + a.text + "', the window shows '" + shown + "'");
+            UiCheck(shown == a.text, "expected the caption '" + a.text + "', the window shows '" + shown + "'");
             break;
         }
         case UiVerb::ExpectClient: {
             RECT client = {};
             GetClientRect(Target(), &client);
-            Check(client.right == n[0] && client.bottom == n[1],
+            UiCheck(client.right == n[0] && client.bottom == n[1],
                   "the client area is " + std::to_string(client.right) + " x " + std::to_string(client.bottom));
             break;
         }
@@ -460,7 +330,7 @@ void Perform(const UiAction& a) {
             const int width = frame.right - frame.left, height = frame.bottom - frame.top;
             const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
             const int x = (screenWidth - width) / 2, y = (screenHeight - height) / 2;
-            Check(frame.left == x && frame.top == y,
+            UiCheck(frame.left == x && frame.top == y,
                   "the window is at " + std::to_string(frame.left) + ", " + std::to_string(frame.top) +
                       ", not at " + std::to_string(x) + ", " + std::to_string(y) + " (the screen is " +
                       std::to_string(screenWidth) + " x " + std::to_string(screenHeight) + ")");
@@ -468,24 +338,24 @@ void Perform(const UiAction& a) {
         }
         case UiVerb::ExpectHint: {
             HWND dialog = MainDialog();
-            Check(dialog != nullptr, "no main dialog is open");
+            UiCheck(dialog != nullptr, "no main dialog is open");
             const std::string shown = ShownHint(dialog);
-            Check(shown == a.text, "expected the hint '" + a.text + "', the hint line shows '" + shown + "'");
+            UiCheck(shown == a.text, "expected the hint '" + a.text + "', the hint line shows '" + shown + "'");
             break;
         }
         case UiVerb::ExpectValue: {
             HWND dialog = MainDialog();
-            Check(dialog != nullptr, "no main dialog is open");
+            UiCheck(dialog != nullptr, "no main dialog is open");
             DWORD_PTR value = 0;
-            Check(SendMessageTimeoutA(dialog, D.parameterMessage, WPARAM(a.parameter), 0, SMTO_NORMAL, 5000,
+            UiCheck(SendMessageTimeoutA(dialog, D.parameterMessage, WPARAM(a.parameter), 0, SMTO_NORMAL, 5000,
                                       &value) != 0,
                   "the dialog did not answer");
             const int32_t shown = int32_t(LONG_PTR(value));
-            Check(shown == n[0], "expected " + a.text + " " + std::to_string(n[0]) + ", the dialog shows " +
+            UiCheck(shown == n[0], "expected " + a.text + " " + std::to_string(n[0]) + ", the dialog shows " +
                                      std::to_string(shown));
             break;
         }
-        default: Check(false, "'" + a.name + "' is not an action of this driver");
+        default: UiCheck(false, "'" + a.name + "' is not an action of this driver");
     }
 }
 
@@ -518,10 +388,10 @@ DWORD WINAPI RunScript(LPVOID) {
         // The script is expected to close the dialog itself.
         const DWORD begun = GetTickCount();
         while (!D.runOver && MainDialog()) {
-            Check(GetTickCount() - begun < kCloseTimeoutMs, "the script ended with the dialog still open");
+            UiCheck(GetTickCount() - begun < kCloseTimeoutMs, "the script ended with the dialog still open");
             Sleep(kPollMs * 5);
         }
-    } catch (const Failure& failure) {
+    } catch (const UiFailure& failure) {
         D.failure = "line " + std::to_string(line) + ": " + failure.message;
         CancelEverything();
     }

@@ -51,9 +51,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const UiAction& command : commands) {
-        if (!driver.Run(command, error)) {
+        try {
+            driver.Run(command);
+        } catch (const UiFailure& failure) {
             std::fprintf(stderr, "torquel-ui: %s: line %d: %s: %s\n", scriptPath.c_str(), command.line,
-                         command.name.c_str(), error.c_str());
+                         command.name.c_str(), failure.message.c_str());
             driver.Stop();
             return 1;
         }

@@ -26,7 +26,8 @@
 // text's ends.
 //
 // The parser is portable; each driver names the verbs it carries out in its
-// dialect, and a verb outside it is an unknown action.
+// dialect, and a verb outside it is an unknown action. The shared verbs are
+// carried out by one executor for both drivers (ui_executor.h).
 #pragma once
 
 #include <cstdint>
