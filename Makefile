@@ -211,8 +211,8 @@ deb: deps native trixie
 	  cd $(TRIXIE_NATIVE) && cpack -G DEB && lintian --fail-on error package/torquel*.deb'
 
 # The native tree under AddressSanitizer and UndefinedBehaviorSanitizer,
-# every native test; then the thread pool and the fast engine's test under
-# ThreadSanitizer. Any report fails the run. The check of the built Windows
+# every native test; then the thread pool and the fast engine's test, and two
+# renders at once on two threads, under ThreadSanitizer. Any report fails the run. The check of the built Windows
 # modules reads the Windows builds' files, the package is made from the
 # plain build, and the GIMP plug-in runs inside GIMP, whose own libraries
 # the leak checker would report: all three stay with `make test`.
@@ -246,8 +246,9 @@ check-asan: $(CHECK)/CMakeCache.txt
 	cd $(CHECK) && ctest --output-on-failure -j $(JOBS) -E 'ModuleCheck|ModulePair|Package|GimpPlugin'
 
 check-tsan: $(TSAN)/CMakeCache.txt
-	+cmake --build $(TSAN) --target fast_engine_test $(BUILD_JOBS)
+	+cmake --build $(TSAN) --target fast_engine_test concurrent_render_test $(BUILD_JOBS)
 	$(TSAN)/engine/fast/fast_engine_test
+	$(TSAN)/engine/concurrent_render_test
 
 # Every fuzz target for FUZZ_SECONDS each, from its seed corpus in
 # fuzz/corpus; any crash, sanitizer report, leak or time-out fails the run

@@ -13,6 +13,8 @@
 #include "settings/settings_record.h"
 #include "engine/fast/fast_engine.h"
 #include "engine/pass_engine.h"
+#include "engine/render_context.h"
+#include "engine/render_pass.h"
 #include "engine/render_driver.h"
 #include "engine/render_setup.h"
 #include "engine/work_buffers.h"
@@ -24,7 +26,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kPasses = 6;
+constexpr int kPasses = kPassCount;
 
 // ------------------------------------------------------------ timing
 
@@ -58,8 +60,8 @@ void TimedRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t rowEnd
     }
 }
 
-void TimedEndRender() {
-    if (Timed->endRender) Timed->endRender();
+void TimedEndRender(RenderContext& context) {
+    if (Timed->endRender) Timed->endRender(context);
 }
 
 const PassEngine kTimedEngine = {"timed", TimedRunRows, TimedEndRender};
@@ -98,7 +100,8 @@ uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
 
 // ------------------------------------------------------------ rendering
 
-int DialogToken;
+// The engine's context for every render this comparison makes.
+RenderContext Engine;
 
 int32_t NeverStop(FilterRun&, int32_t, int32_t, void*) { return 0; }
 
@@ -126,7 +129,7 @@ bool RenderPicture(const Image& picture, int firstRow, int height, float scale, 
     const size_t rowBytes = picture.RowBytes();
     std::vector<uint8_t> output(rowBytes * height);
     ResetPeakMemory();
-    if (WorkBufferPixelCapacity() != int64_t(width) * height && !AllocateWorkBuffers(int64_t(width) * height)) {
+    if (Engine.buffers.capacity != int64_t(width) * height && !AllocateWorkBuffers(Engine.buffers, int64_t(width) * height)) {
         return false;
     }
 
@@ -146,11 +149,12 @@ bool RenderPicture(const Image& picture, int firstRow, int height, float scale, 
     store.renderScale = scale;
     FilterRun run;
     run.store = &store;
+    run.context = &Engine;
+    run.forDialog = dialog;
     store.run = &run;
 
-    ResetEngineState();
-    InvocationCounter = 1;
-    CurrentJHost = dialog ? reinterpret_cast<JHost*>(&DialogToken) : nullptr;
+    Engine.Reset();
+    Engine.invocationCounter = 1;
     for (std::vector<double>& s : result.rows.seconds) s.assign(height, 0.0);
     const EngineKind kind = CurrentEngineKind();
     Timed = &CurrentPassEngine();
@@ -177,17 +181,16 @@ bool RenderPicture(const Image& picture, int firstRow, int height, float scale, 
     RecordingCpu = nullptr;
     result.analysisCpuSeconds = result.passCpuSeconds[4];
     RegisterPassEngine(kind, Timed);
-    CurrentJHost = nullptr;
     result.peakKiB = PeakMemoryKiB();
-    result.directions = Kernel.directionCount;
-    result.rings = Kernel.directionCount > 0 ? Kernel.entryCount / Kernel.directionCount : 0;
-    result.ringCount = Kernel.ringCount;
+    result.directions = Engine.kernel.directionCount;
+    result.rings = Engine.kernel.directionCount > 0 ? Engine.kernel.entryCount / Engine.kernel.directionCount : 0;
+    result.ringCount = Engine.kernel.ringCount;
     for (int p = 0; p < kPasses; ++p) {
         result.passSeconds[p] = 0;
         for (double s : result.rows.seconds[p]) result.passSeconds[p] += s;
     }
     result.output = std::move(output);
-    if (!keepBuffers) ReleaseWorkBuffers();
+    if (!keepBuffers) ReleaseWorkBuffers(Engine.buffers);
     return status == 0;
 }
 
@@ -205,10 +208,11 @@ bool ExtrapolateReference(const Image& picture, float scale, Render& estimate, R
     probe.renderScale = scale;
     probe.width = picture.width;
     probe.height = picture.height;
-    ResetEngineState();
-    InvocationCounter = 1;
+    probe.context = &Engine;
+    Engine.Reset();
+    Engine.invocationCounter = 1;
     PrepareRender(probe);
-    const int N = Kernel.ringCount;
+    const int N = Engine.kernel.ringCount;
     const int rows = std::min(picture.height, 2 * N + 64);
     const int firstRow = (picture.height - rows) / 2;
     if (!RenderPicture(picture, firstRow, rows, scale, false, band)) return false;
@@ -419,7 +423,7 @@ int RunComparison(const Image& sample, const CompareOptions& options) {
         std::printf("analysis: %.3g multiply-accumulates (%d directions x %d rings per pixel)\n", macs, directions,
                     rings);
         if (!rates.empty()) {
-            const LoadCeiling ceiling = MeasureLoadCeiling(W, H, FastEngineThreads());
+            const LoadCeiling ceiling = MeasureLoadCeiling(Engine.kernel, W, H, FastEngineThreads());
             if (ceiling.measured) {
                 std::printf("load-bound ceiling: the AVX2 analysis's loads alone, on the same rays and %d threads, run at "
                             "%.2f billion 32-byte loads/s = %.2f GMAC/s (%.2f GMAC per processor second)\n",

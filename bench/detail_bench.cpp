@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -26,14 +27,6 @@ constexpr int kWidth = 4242, kHeight = 2828;
 constexpr int kPane = 600;
 // Torsion Field, the dialog tests' preset.
 const int32_t kTorsionField[kParameterCount] = {2, 30, 50, 25, 25, 60, 65, 65, 0, 100};
-
-int DialogToken;
-
-// The final render's set-up although the dialog is open, while it lives.
-struct FinalPixelsScope {
-    FinalPixelsScope() { FinalPixelsInDialog = true; }
-    ~FinalPixelsScope() { FinalPixelsInDialog = false; }
-};
 
 int32_t NoInput(FilterRun&, int64_t, void*) { return 0; }
 
@@ -95,10 +88,14 @@ int RunDetailBenchmark(const Image& sample, int repeats) {
     const int planes = host.channels;
     std::vector<uint8_t> output(size_t(kWidth) * kHeight * planes);
     std::vector<uint8_t> window(size_t(kPane) * kPane * planes);
-    if (!AllocateWorkBuffers(int64_t(kWidth) * kHeight)) {
+    // As in the dialog: the preview's context owns the work buffers, the
+    // detail view renders with a context of its own in the same memory.
+    std::unique_ptr<RenderContext> previewEngine(new RenderContext), detailEngine(new RenderContext);
+    if (!AllocateWorkBuffers(previewEngine->buffers, int64_t(kWidth) * kHeight)) {
         std::fprintf(stderr, "torquel_bench: not enough memory for the render\n");
         return 1;
     }
+    detailEngine->buffers = WorkBuffersPast(previewEngine->buffers, 0);
 
     // The pane's picture: the photo reduced by the preview scale, nearest
     // pixel.
@@ -118,6 +115,8 @@ int RunDetailBenchmark(const Image& sample, int repeats) {
     store.renderScale = scale;
     FilterRun preview;
     preview.store = &store;
+    preview.context = previewEngine.get();
+    preview.forDialog = true;
     std::memcpy(preview.parameters, kTorsionField, sizeof kTorsionField);
     preview.bytesPerPixel = 3;
     preview.source = pane.data();
@@ -129,6 +128,7 @@ int RunDetailBenchmark(const Image& sample, int repeats) {
 
     FilterRun run;
     run.store = &store;
+    run.context = detailEngine.get();
     std::memcpy(run.parameters, kTorsionField, sizeof kTorsionField);
     LimitSliderParameters(run.parameters);
     run.bytesPerPixel = planes;
@@ -162,9 +162,9 @@ int RunDetailBenchmark(const Image& sample, int repeats) {
         preview.parameters[Radius] = radius;
     };
 
-    ResetEngineState();
-    InvocationCounter = 1;
-    CurrentJHost = reinterpret_cast<JHost*>(&DialogToken);
+    previewEngine->Reset();
+    detailEngine->Reset();
+    previewEngine->invocationCounter = detailEngine->invocationCounter = 1;
 
     Figures stopLatency;
     Figures previewFigures, provisionalEntry, searchFigures, exactEntry, pan, mix, radiusProvisional, radiusExact,
@@ -174,21 +174,18 @@ int RunDetailBenchmark(const Image& sample, int repeats) {
         setRadius(kTorsionField[Radius]);
         run.parameters[Mix] = kTorsionField[Mix];
         // The whole view's render after a change the analysis reads.
-        Time(previewFigures, [&] { ResetEngineState(); }, [&] {
+        Time(previewFigures, [&] { previewEngine->Reset(); }, [&] {
             PrepareRender(preview);
             RunPassesWatched(preview, 3, 16, NoInput, nullptr);
         });
         // Entering at once: the window with its own maximum.
-        Time(provisionalEntry, [&] { ForgetFinalWindow(); }, [&] { renderWindow(centre, kWindowOwnMaximum); });
-        {
-            const FinalPixelsScope finalPixels;
-            PrepareRender(run);
-            reach = FinalRenderReach();
-        }
+        Time(provisionalEntry, [&] { ForgetFinalWindow(*detailEngine); }, [&] { renderWindow(centre, kWindowOwnMaximum); });
+        PrepareRender(run);
+        reach = FinalRenderReach(*detailEngine);
         // The idle search, all its bands.
         Time(searchFigures, nullptr, searchAll);
         // Entering after it: the window, coloured exactly.
-        Time(exactEntry, [&] { ForgetFinalWindow(); }, [&] { colourWindow(centre); });
+        Time(exactEntry, [&] { ForgetFinalWindow(*detailEngine); }, [&] { colourWindow(centre); });
         Time(pan, nullptr, [&] { colourWindow(panned); });
         Time(mix, [&] { run.parameters[Mix] = 80; }, [&] { colourWindow(panned); });
         // Radius: the window at once, then the search and the colouring.
@@ -214,14 +211,12 @@ int RunDetailBenchmark(const Image& sample, int repeats) {
         }
         // What entering cost when the whole picture was analysed for it.
         Time(wholeAnalysis, nullptr, [&] {
-            const FinalPixelsScope finalPixels;
             PrepareRender(run);
-            Kernel.stale = 1;
+            detailEngine->kernel.stale = 1;
             RunPassesWatched(run, 3, 32, NoInput, nullptr, 0, 0);
-            Kernel.stale = 1;
+            detailEngine->kernel.stale = 1;
         });
     }
-    CurrentJHost = nullptr;
 
     std::printf("\ndetail view, 12MP %dx%d (pane %dx%d, window %dx%d, reach %d), Torsion Field, %s engine (%s, %d "
                 "threads), %d repeats\n",
@@ -241,7 +236,5 @@ int RunDetailBenchmark(const Image& sample, int repeats) {
     std::printf("  the search kept the whole analysis: %s\n", search.KeptAnalysis() ? "yes" : "no");
     if (!stopLatency.wall.empty())
         std::printf("  a band stops %.1f ms after input arrives (median, wall)\n", Median(stopLatency.wall));
-    ReleaseWorkBuffers();
-    ForgetFinalWindow();
     return 0;
 }

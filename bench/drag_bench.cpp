@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <ctime>
 #include <vector>
 
@@ -20,10 +21,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Any non-null pointer makes the engine render for the dialog; it is never
-// dereferenced.
-int DialogToken;
 
 struct SliderDrag {
     const char* name;
@@ -70,6 +67,7 @@ double ProcessCpuMs() {
 }
 
 struct PreviewBench {
+    RenderContext engine;
     FilterRun run;
     SettingsStore store;
     std::vector<uint8_t> output;
@@ -85,7 +83,7 @@ struct PreviewBench {
         if (bands) {
             RunPasses(run, 16, NoPoll, nullptr);
         } else {
-            if (keep) KeepPreviousRenderResults();
+            if (keep) KeepPreviousRenderResults(engine);
             RunPassesWatched(run, 3, 16, NoInput, nullptr);
         }
         const double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -107,15 +105,18 @@ int DragSize(const Image& sample, const char* label, int width, int height, cons
         std::fprintf(stderr, "torquel_bench: not enough memory for the %s picture\n", label);
         return 1;
     }
-    PreviewBench bench;
+    std::unique_ptr<PreviewBench> owned(new PreviewBench);
+    PreviewBench& bench = *owned;
     bench.bands = options.bands;
     bench.output.assign(picture.ByteCount(), 0);
-    if (!AllocateWorkBuffers(int64_t(picture.width) * picture.height)) {
+    if (!AllocateWorkBuffers(bench.engine.buffers, int64_t(picture.width) * picture.height)) {
         std::fprintf(stderr, "torquel_bench: not enough memory for the render\n");
         return 1;
     }
     FilterRun& run = bench.run;
     run.store = &bench.store;
+    run.context = &bench.engine;
+    run.forDialog = true;
     bench.store.run = &run;
     bench.store.planes = 3;
     DefaultParameters(run.parameters);
@@ -127,9 +128,8 @@ int DragSize(const Image& sample, const char* label, int width, int height, cons
     run.sourceStride = run.destinationStride = picture.width * 3;
     run.renderScale = 1.0f;
 
-    ResetEngineState();
-    InvocationCounter = 1;
-    CurrentJHost = reinterpret_cast<JHost*>(&DialogToken);
+    bench.engine.Reset();
+    bench.engine.invocationCounter = 1;
     const double first = bench.Render(false);
 
     std::printf("\n%s: preview %d x %d, %s engine (%s, %d threads), %s\n", label, picture.width, picture.height,
@@ -155,8 +155,6 @@ int DragSize(const Image& sample, const char* label, int width, int height, cons
         DefaultParameters(run.parameters);
         bench.Render(true);
     }
-    CurrentJHost = nullptr;
-    ReleaseWorkBuffers();
     return 0;
 }
 

@@ -87,19 +87,19 @@ __attribute__((target("avx2"))) int64_t LoadTiles(const Job& job, std::atomic<in
 
 }  // namespace
 
-LoadCeiling MeasureLoadCeiling(int32_t width, int32_t height, int32_t threads) {
+LoadCeiling MeasureLoadCeiling(const DirectionKernel& kernel, int32_t width, int32_t height, int32_t threads) {
     LoadCeiling result;
     if (!__builtin_cpu_supports("avx2") || threads < 1) return result;
     Rays rays;
-    rays.directions = Kernel.directionCount;
-    if (rays.directions < 1 || Kernel.entryCount < rays.directions) return result;
-    const int32_t rings = Kernel.entryCount / rays.directions;
+    rays.directions = kernel.directionCount;
+    if (rays.directions < 1 || kernel.entryCount < rays.directions) return result;
+    const int32_t rings = kernel.entryCount / rays.directions;
     rays.ringPairs = (rings + 1) / 2;
     rays.offsets.resize(size_t(rays.directions) * 2 * rays.ringPairs);
     for (int32_t j = 0; j < rays.directions; ++j) {
         for (int32_t k = 0; k < 2 * rays.ringPairs; ++k) {
             const int32_t e = (k < rings ? k : rings - 1) * rays.directions + j;
-            const int32_t dr = Kernel.rowOffset[e], dc = Kernel.columnOffset[e];
+            const int32_t dr = kernel.rowOffset[e], dc = kernel.columnOffset[e];
             rays.offsets[size_t(j) * 2 * rays.ringPairs + k] = intptr_t(dr) * width + dc;
             rays.reach = std::max(rays.reach, std::max(std::abs(dr), std::abs(dc)));
         }

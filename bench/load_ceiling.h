@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "engine/render_setup.h"
+
 struct LoadCeiling {
     bool measured = false;
     double loadsPerSecond = 0;
@@ -16,7 +18,7 @@ struct LoadCeiling {
     double macsPerCpuSecond = 0;
 };
 
-// Times the loads of the current DirectionKernel's rays (render_setup.h)
-// over a width x height image on `threads` threads; not measured without
-// AVX2 or a kernel.
-LoadCeiling MeasureLoadCeiling(int32_t width, int32_t height, int32_t threads);
+// Times the loads of a DirectionKernel's rays (render_setup.h) over a
+// width x height image on `threads` threads; not measured without AVX2 or a
+// kernel.
+LoadCeiling MeasureLoadCeiling(const DirectionKernel& kernel, int32_t width, int32_t height, int32_t threads);

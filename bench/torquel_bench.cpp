@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,10 +80,6 @@ void TimedRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t rowEnd
 // is kept as it is.
 PassEngine TimingEngine;
 
-// Any non-null pointer makes the engine render for the dialog; it is never
-// dereferenced.
-int DialogToken;
-
 void RenderCase(benchmark::State& state, const BenchCase& c) {
     Image picture;
     if (!MakePhotoLikePicture(Sample, c.width, c.height, picture)) {
@@ -91,7 +88,8 @@ void RenderCase(benchmark::State& state, const BenchCase& c) {
     }
     Image output;
     output.pixels.reset(static_cast<uint8_t*>(std::malloc(picture.ByteCount())));
-    if (!output.pixels || !AllocateWorkBuffers(int64_t(c.width) * c.height)) {
+    std::unique_ptr<RenderContext> engine(new RenderContext);
+    if (!output.pixels || !AllocateWorkBuffers(engine->buffers, int64_t(c.width) * c.height)) {
         state.SkipWithError("not enough memory for the render");
         return;
     }
@@ -113,6 +111,8 @@ void RenderCase(benchmark::State& state, const BenchCase& c) {
     store.renderScale = c.dialog ? 1.0f : PreviewScale(c.width, c.height);
     FilterRun run;
     run.store = &store;
+    run.context = engine.get();
+    run.forDialog = c.dialog;
     store.run = &run;
 
     const EngineKind kind = CurrentEngineKind();
@@ -124,9 +124,8 @@ void RenderCase(benchmark::State& state, const BenchCase& c) {
     double totals[kMaxPasses] = {};
     int16_t status = 0;
     for (auto _ : state) {
-        ResetEngineState();
-        InvocationCounter = 1;
-        CurrentJHost = c.dialog ? reinterpret_cast<JHost*>(&DialogToken) : nullptr;
+        engine->Reset();
+        engine->invocationCounter = 1;
         std::memset(PassSeconds, 0, sizeof PassSeconds);
         const Clock::time_point start = Clock::now();
         status = RenderEffect(run);
@@ -134,9 +133,7 @@ void RenderCase(benchmark::State& state, const BenchCase& c) {
         for (int p = 0; p < kMaxPasses; ++p) totals[p] += PassSeconds[p];
         if (status != 0) break;
     }
-    CurrentJHost = nullptr;
     RegisterPassEngine(kind, TimedEngine);
-    ReleaseWorkBuffers();
     if (status != 0) {
         state.SkipWithError(("the render returned " + std::to_string(status)).c_str());
         return;

@@ -137,8 +137,13 @@ bool RenderCutOut(const uint8_t* picture, int64_t stride, int planes, int32_t x0
     LoadAtStart(store, registry, messages);
     store.planes = planes;
     store.renderScale = renderScale;
+    // A context of its own, with the module's invocation counter: the
+    // cut-out renders as the module's render did.
+    auto engine = std::make_unique<RenderContext>();
+    engine->invocationCounter = ModuleEngine.invocationCounter;
     auto run = std::make_unique<FilterRun>();
     run->store = &store;
+    run->context = engine.get();
     store.run = run.get();
     UnpackRecord(*run);
     LimitSliderParameters(run->parameters);
@@ -150,19 +155,18 @@ bool RenderCutOut(const uint8_t* picture, int64_t stride, int planes, int32_t x0
     run->sourceStride = host.inRowBytes;
     run->destinationStride = host.outRowBytes;
     run->renderScale = renderScale;
-    if (!AllocateWorkBuffers(int64_t(w) * h)) return false;
+    if (!AllocateWorkBuffers(engine->buffers, int64_t(w) * h)) return false;
 
     const PassEngine& reference = ReferencePassEngine();
     PrepareRender(*run);
     for (int32_t pass = 0; pass < run->passCount; ++pass) {
         // The colouring pass scales by the whole picture's maximum, which a
         // cut-out need not contain.
-        if (pass == run->passCount - 1) StrengthMax = strengthMax;
+        if (pass == run->passCount - 1) engine->strengthMax = strengthMax;
         const EngineFloatMode floatMode;
         run->currentPass = pass;
         reference.runRows(*run, pass, 0, h);
     }
-    ReleaseWorkBuffers();
     return true;
 }
 
@@ -239,7 +243,7 @@ int main(int argc, char** argv) {
     start = renderStart = Clock::now();
     DispatchSelector(filterSelectorContinue, &record, &result, services);
     const double renderSeconds = Seconds(start);
-    const int32_t strengthMax = StrengthMax;
+    const int32_t strengthMax = ModuleEngine.strengthMax;
     const float renderScale = PreviewScale(int32_t(width), int32_t(height));
     DispatchSelector(filterSelectorFinish, &record, &result, services);
     std::printf("fast engine (%s, %d threads): %.1f s, %.2f megapixels/s, %d polls, result %d\n",
@@ -251,9 +255,10 @@ int main(int argc, char** argv) {
     // Every pixel's reach, from the tables of the whole picture's render:
     // the blur's, then the analysis rays'.
     int32_t rays = 0;
-    for (int32_t i = 0; i < Kernel.entryCount; ++i)
-        rays = std::max({rays, std::abs(Kernel.rowOffset[i]), std::abs(Kernel.columnOffset[i])});
-    const int32_t blur = kBlurTableCentre - Blur.start;
+    const DirectionKernel& kernel = ModuleEngine.kernel;
+    for (int32_t i = 0; i < kernel.entryCount; ++i)
+        rays = std::max({rays, std::abs(kernel.rowOffset[i]), std::abs(kernel.columnOffset[i])});
+    const int32_t blur = kBlurTableCentre - ModuleEngine.blur.start;
     const int32_t margin = blur + rays + 2;
     std::printf("reach: blur %d + rays %d pixels; cut-outs extend windows by %d\n", blur, rays, margin);
 

@@ -1,6 +1,8 @@
 #include "cli/render_image.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "engine/deep_samples.h"
 #include "engine/picture_render.h"
@@ -29,11 +31,11 @@ int16_t RenderEightBits(const Image& picture, const Image* mask, const int32_t v
     const PictureProgress forward = [&progress](int32_t done, int32_t total) {
         if (progress) progress(done, total);
     };
-    const int16_t status = RenderPicturePixels(pixels, values, PictureRenderPath::Final, forward);
-    // A batch holds the next picture's pixels meanwhile; the buffers are made
-    // again for each render.
-    ReleasePictureRenderBuffers();
-    return status;
+    // A context of its own for each render (large: on the heap); a batch
+    // holds the next picture's pixels meanwhile, so the buffers go with it.
+    std::unique_ptr<PictureRenderContext> context(new (std::nothrow) PictureRenderContext);
+    if (!context) return memFullErr;
+    return RenderPicturePixels(*context, pixels, values, PictureRenderPath::Final, forward);
 }
 
 }  // namespace

@@ -8,13 +8,11 @@
 #include <string>
 
 #include "cli/image_io.h"
+#include "engine/render_pass.h"
 #include "settings/parameters.h"
 
 // Done of total for the current pass, as the host's progress callback sees it.
 using ProgressSink = std::function<void(int32_t done, int32_t total)>;
-
-// The render runs this many passes.
-constexpr int kRenderPassCount = 6;
 
 // Renders `picture` (3 or 4 channels) with `values` into `result`, which gets
 // the picture's size and channels; the fourth channel is kept as it is.

@@ -244,7 +244,7 @@ int RunJobs(const std::vector<Job>& jobs, const Image* mask, const int32_t value
             const LoadOptions& loadOptions, const SaveOptions& saveOptions, bool batch, std::ostream& err,
             bool showProgress) {
     std::unique_ptr<ProgressBar> bar;
-    if (showProgress) bar = std::make_unique<ProgressBar>(err, kRenderPassCount, int(jobs.size()));
+    if (showProgress) bar = std::make_unique<ProgressBar>(err, kPassCount, int(jobs.size()));
     int failures = 0;
     auto report = [&](const Job& job, const std::string& reason) {
         ++failures;

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,15 +115,15 @@ std::vector<uint8_t> DirectRender(const Picture& source, const int32_t values[kP
     SealRecord(store.record, true);
     store.planes = planes;
     store.renderScale = float(std::max(1.0, std::max(source.width, source.height) / 600.0));
+    // A module loaded afresh, after its first Continue.
+    auto engine = std::make_unique<RenderContext>();
+    engine->invocationCounter = 1;
     FilterRun run;
     run.store = &store;
+    run.context = engine.get();
     store.run = &run;
-    ResetEngineState();
-    InvocationCounter = 1;
-    CurrentJHost = nullptr;
-    EXPECT_TRUE(AllocateWorkBuffers(int64_t(source.width) * source.height));
+    EXPECT_TRUE(AllocateWorkBuffers(engine->buffers, int64_t(source.width) * source.height));
     EXPECT_EQ(RenderEffect(run), 0);
-    ReleaseWorkBuffers();
     return output;
 }
 

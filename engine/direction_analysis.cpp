@@ -5,8 +5,7 @@
 #include <cstdlib>
 
 #include "engine/colour_model.h"
-#include "engine/render_setup.h"
-#include "engine/work_buffers.h"
+#include "engine/render_context.h"
 
 namespace {
 
@@ -23,16 +22,16 @@ struct SamplePair {
     int64_t backward;
 };
 
-SamplePair Samples(int32_t row, int32_t col, int32_t e, bool border) {
-    const int64_t width = Kernel.width;
+SamplePair Samples(const DirectionKernel& kernel, int32_t row, int32_t col, int32_t e, bool border) {
+    const int64_t width = kernel.width;
     if (!border) {
         const int64_t p = row * width + col;
-        return {p + Kernel.sampleOffset[e], p - Kernel.sampleOffset[e]};
+        return {p + kernel.sampleOffset[e], p - kernel.sampleOffset[e]};
     }
-    const int32_t height = Kernel.height;
-    const int32_t w = Kernel.width;
-    const int32_t dr = Kernel.rowOffset[e];
-    const int32_t dc = Kernel.columnOffset[e];
+    const int32_t height = kernel.height;
+    const int32_t w = kernel.width;
+    const int32_t dr = kernel.rowOffset[e];
+    const int32_t dc = kernel.columnOffset[e];
     const int64_t forwardRow = ClampCoordinate(row + dr, height);
     const int64_t forwardCol = ClampCoordinate(col + dc, w);
     const int64_t backwardRow = ClampCoordinate(row - dr, height);
@@ -42,12 +41,12 @@ SamplePair Samples(int32_t row, int32_t col, int32_t e, bool border) {
 
 // Strength of one chosen direction from how far its sum m lies from all
 // the others, relative to their total.
-int32_t DirectionStrength(const int32_t* acc, int32_t D, int32_t m, int64_t total) {
+int32_t DirectionStrength(bool inverted, const int32_t* acc, int32_t D, int32_t m, int64_t total) {
     int64_t deviation = 0;
     for (int32_t j = 0; j < D; ++j) deviation += std::llabs(int64_t(acc[j]) - m);
     const double ratio = double(deviation) / double(total);
     double q;
-    if (!Kernel.inverted) {
+    if (!inverted) {
         double v = ratio;
         if (v < 0) v = 0;
         if (v > 1) v = 1;
@@ -73,23 +72,25 @@ int32_t BoostSaturation(int32_t saturation, int32_t strength) {
     return saturation;
 }
 
-bool IsBorderPixel(int32_t row, int32_t col) {
-    const int32_t N = Kernel.ringCount;
-    return !(col >= N && row >= N && col <= Kernel.width - N - 1 && row <= Kernel.height - N - 1);
+bool IsBorderPixel(const DirectionKernel& kernel, int32_t row, int32_t col) {
+    const int32_t N = kernel.ringCount;
+    return !(col >= N && row >= N && col <= kernel.width - N - 1 && row <= kernel.height - N - 1);
 }
 
-void DirectionColour(int32_t row, int32_t col, int32_t j, bool border, int32_t& red, int32_t& green,
-                     int32_t& blue) {
-    const int32_t D = Kernel.directionCount;
+void DirectionColour(const RenderContext& context, int32_t row, int32_t col, int32_t j, bool border, int32_t& red,
+                     int32_t& green, int32_t& blue) {
+    const DirectionKernel& kernel = context.kernel;
+    const int16_t* colour = context.buffers.colour;
+    const int32_t D = kernel.directionCount;
     int32_t wsum = 0;
     int32_t sum[3] = {0, 0, 0};
     int32_t ring = 0;
-    for (int32_t e = j; e < Kernel.entryCount; e += D, ++ring) {
-        const int32_t w = Kernel.ringWeight[ring];
+    for (int32_t e = j; e < kernel.entryCount; e += D, ++ring) {
+        const int32_t w = kernel.ringWeight[ring];
         wsum += w;
-        const SamplePair s = Samples(row, col, e, border);
-        const int16_t* forward = ColourBuffer + s.forward * 3;
-        const int16_t* backward = ColourBuffer + s.backward * 3;
+        const SamplePair s = Samples(kernel, row, col, e, border);
+        const int16_t* forward = colour + s.forward * 3;
+        const int16_t* backward = colour + s.backward * 3;
         for (int c = 0; c < 3; ++c) sum[c] += w * (backward[c] + forward[c]);
     }
     if (wsum < 1) wsum = 1;
@@ -98,20 +99,23 @@ void DirectionColour(int32_t row, int32_t col, int32_t j, bool border, int32_t& 
     blue = sum[2] / wsum / 2;
 }
 
-int AnalysePixel(int32_t row, int32_t col) {
-    const int32_t D = Kernel.directionCount;
-    const int32_t N = Kernel.ringCount;
-    const bool border = IsBorderPixel(row, col);
+int AnalysePixel(RenderContext& context, int32_t row, int32_t col) {
+    DirectionKernel& kernel = context.kernel;
+    const int16_t* minusLuma = context.buffers.minusLuma;
+    const int16_t* plusLuma = context.buffers.plusLuma;
+    const int32_t D = kernel.directionCount;
+    const int32_t N = kernel.ringCount;
+    const bool border = IsBorderPixel(kernel, row, col);
 
     int32_t acc[64];
     for (int32_t j = 0; j < D; ++j) acc[j] = 0;
 
     // Entries come ring after ring, D to a ring.
-    for (int32_t ring = 0; ring < N && ring * D < Kernel.entryCount; ++ring) {
-        const int32_t w = Kernel.ringWeight[ring];
+    for (int32_t ring = 0; ring < N && ring * D < kernel.entryCount; ++ring) {
+        const int32_t w = kernel.ringWeight[ring];
         for (int32_t j = 0; j < D; ++j) {
-            const SamplePair s = Samples(row, col, ring * D + j, border);
-            acc[j] += w * (MinusLumaBuffer[s.backward] + PlusLumaBuffer[s.forward]);
+            const SamplePair s = Samples(kernel, row, col, ring * D + j, border);
+            acc[j] += w * (minusLuma[s.backward] + plusLuma[s.forward]);
         }
     }
 
@@ -134,28 +138,28 @@ int AnalysePixel(int32_t row, int32_t col) {
     if (total < 1) total = 1;
 
     int32_t strengths[4];
-    for (int n = 0; n < 4; ++n) strengths[n] = DirectionStrength(acc, D, least[n], total);
+    for (int n = 0; n < 4; ++n) strengths[n] = DirectionStrength(kernel.inverted, acc, D, least[n], total);
 
     int32_t mean[3] = {0, 0, 0};
     for (int n = 0; n < 4; ++n) {
         int32_t r, g, b;
-        DirectionColour(row, col, pick[n], border, r, g, b);
+        DirectionColour(context, row, col, pick[n], border, r, g, b);
         mean[0] += r;
         mean[1] += g;
         mean[2] += b;
     }
-    for (int c = 0; c < 3; ++c) Kernel.colourResult[c] = mean[c] / 4;
+    for (int c = 0; c < 3; ++c) kernel.colourResult[c] = mean[c] / 4;
 
     int32_t hue, saturation;
-    HueSaturation12(Kernel.colourResult[0], Kernel.colourResult[1], Kernel.colourResult[2], hue,
+    HueSaturation12(kernel.colourResult[0], kernel.colourResult[1], kernel.colourResult[2], hue,
                     saturation);
 
     int32_t strength = (strengths[0] + strengths[1] + strengths[2] + strengths[3]) / 4;
     if (strength < 0) strength = -strength;
     if (strength > 4095) strength = 4095;
 
-    Kernel.hue = hue;
-    Kernel.saturation = BoostSaturation(saturation, strength);
-    Kernel.strength = strength;
+    kernel.hue = hue;
+    kernel.saturation = BoostSaturation(saturation, strength);
+    kernel.strength = strength;
     return 1;
 }

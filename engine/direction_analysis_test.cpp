@@ -55,11 +55,11 @@ TEST(DirectionAnalysis, UniformImage) {
         ASSERT_EQ(image.Render(), 0);
         for (int64_t idx = 0; idx < 19 * 13; ++idx) {
             for (int k = 0; k < 3; ++k) {
-                ASSERT_EQ(SoftBuffer[idx * 3 + k], c.soft[k]) << "pixel " << idx;
-                ASSERT_EQ(AnalysisBuffer[idx * 3 + k], c.analysis[k]) << "pixel " << idx << " mode " << c.mode;
+                ASSERT_EQ(TestContext().buffers.soft[idx * 3 + k], c.soft[k]) << "pixel " << idx;
+                ASSERT_EQ(TestContext().buffers.analysis[idx * 3 + k], c.analysis[k]) << "pixel " << idx << " mode " << c.mode;
             }
         }
-        EXPECT_EQ(StrengthMax, c.analysis[2]);
+        EXPECT_EQ(TestContext().strengthMax, c.analysis[2]);
     }
 }
 
@@ -77,28 +77,28 @@ constexpr int32_t kHandSteps[8][2] = {{0, 2}, {1, 2}, {2, 2}, {2, 1}, {2, 0}, {2
 template <typename Luma>
 void HandKernelPicture(bool inverted, Luma luma) {
     FreshEngine(0);
-    Kernel.directionCount = 8;
-    Kernel.ringCount = 3;
-    Kernel.width = kHandWidth;
-    Kernel.height = kHandHeight;
-    Kernel.inverted = inverted ? 1 : 0;
-    Kernel.ringWeight[0] = 1;
-    Kernel.ringWeight[1] = 2;
+    TestContext().kernel.directionCount = 8;
+    TestContext().kernel.ringCount = 3;
+    TestContext().kernel.width = kHandWidth;
+    TestContext().kernel.height = kHandHeight;
+    TestContext().kernel.inverted = inverted ? 1 : 0;
+    TestContext().kernel.ringWeight[0] = 1;
+    TestContext().kernel.ringWeight[1] = 2;
     for (int32_t j = 0; j < 8; ++j) {
-        Kernel.rowOffset[j] = Kernel.columnOffset[j] = Kernel.sampleOffset[j] = 0;
-        Kernel.rowOffset[8 + j] = kHandSteps[j][0];
-        Kernel.columnOffset[8 + j] = kHandSteps[j][1];
-        Kernel.sampleOffset[8 + j] = kHandSteps[j][0] * kHandWidth + kHandSteps[j][1];
+        TestContext().kernel.rowOffset[j] = TestContext().kernel.columnOffset[j] = TestContext().kernel.sampleOffset[j] = 0;
+        TestContext().kernel.rowOffset[8 + j] = kHandSteps[j][0];
+        TestContext().kernel.columnOffset[8 + j] = kHandSteps[j][1];
+        TestContext().kernel.sampleOffset[8 + j] = kHandSteps[j][0] * kHandWidth + kHandSteps[j][1];
     }
-    Kernel.entryCount = 16;
-    ASSERT_TRUE(AllocateWorkBuffers(kHandWidth * kHandHeight));
+    TestContext().kernel.entryCount = 16;
+    ASSERT_TRUE(AllocateWorkBuffers(TestContext().buffers, kHandWidth * kHandHeight));
     for (int32_t r = 0; r < kHandHeight; ++r) {
         for (int32_t c = 0; c < kHandWidth; ++c) {
             const int32_t idx = r * kHandWidth + c;
-            PlusLumaBuffer[idx] = MinusLumaBuffer[idx] = int16_t(luma(r, c));
-            ColourBuffer[idx * 3 + 0] = int16_t(100 * r * r);
-            ColourBuffer[idx * 3 + 1] = int16_t(100 * c * c);
-            ColourBuffer[idx * 3 + 2] = int16_t(100 * r * c);
+            TestContext().buffers.plusLuma[idx] = TestContext().buffers.minusLuma[idx] = int16_t(luma(r, c));
+            TestContext().buffers.colour[idx * 3 + 0] = int16_t(100 * r * r);
+            TestContext().buffers.colour[idx * 3 + 1] = int16_t(100 * c * c);
+            TestContext().buffers.colour[idx * 3 + 2] = int16_t(100 * r * c);
         }
     }
 }
@@ -142,13 +142,13 @@ TEST(DirectionAnalysis, PicksAndStrengthsOnPicturesWorkedByHand) {
     };
     for (const auto& c : cases) {
         HandKernelPicture(c.inverted, c.luma);
-        ASSERT_FALSE(IsBorderPixel(4, 4));
-        EXPECT_EQ(AnalysePixel(4, 4), 1) << c.name;
-        EXPECT_EQ(Kernel.colourResult[0], c.colour[0]) << c.name;
-        EXPECT_EQ(Kernel.colourResult[1], c.colour[1]) << c.name;
-        EXPECT_EQ(Kernel.colourResult[2], c.colour[2]) << c.name;
-        EXPECT_EQ(Kernel.strength, c.strength) << c.name;
-        ReleaseWorkBuffers();
+        ASSERT_FALSE(IsBorderPixel(TestContext().kernel, 4, 4));
+        EXPECT_EQ(AnalysePixel(TestContext(), 4, 4), 1) << c.name;
+        EXPECT_EQ(TestContext().kernel.colourResult[0], c.colour[0]) << c.name;
+        EXPECT_EQ(TestContext().kernel.colourResult[1], c.colour[1]) << c.name;
+        EXPECT_EQ(TestContext().kernel.colourResult[2], c.colour[2]) << c.name;
+        EXPECT_EQ(TestContext().kernel.strength, c.strength) << c.name;
+        ReleaseWorkBuffers(TestContext().buffers);
     }
     FreshEngine(0);
 }
@@ -183,9 +183,9 @@ TEST(DirectionAnalysis, BorderSamplesAreClampedIntoThePicture) {
         {4, 1, 0, {(3200 + 2 * (1600 + 1600)) / 3 / 2, (200 + 2 * (900 + 0)) / 3 / 2, (800 + 2 * (1200 + 0)) / 3 / 2}},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(IsBorderPixel(c.row, c.col));
+        ASSERT_TRUE(IsBorderPixel(TestContext().kernel, c.row, c.col));
         int32_t colour[3];
-        DirectionColour(c.row, c.col, c.j, true, colour[0], colour[1], colour[2]);
+        DirectionColour(TestContext(), c.row, c.col, c.j, true, colour[0], colour[1], colour[2]);
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(colour[k], c.colour[k]) << c.row << "," << c.col << " j " << c.j << " channel " << k;
         }
@@ -193,46 +193,47 @@ TEST(DirectionAnalysis, BorderSamplesAreClampedIntoThePicture) {
     // Inside, the linear offsets land where the clamped coordinates do.
     for (int32_t j = 0; j < 8; ++j) {
         int32_t linear[3], clamped[3];
-        DirectionColour(4, 5, j, false, linear[0], linear[1], linear[2]);
-        DirectionColour(4, 5, j, true, clamped[0], clamped[1], clamped[2]);
+        DirectionColour(TestContext(), 4, 5, j, false, linear[0], linear[1], linear[2]);
+        DirectionColour(TestContext(), 4, 5, j, true, clamped[0], clamped[1], clamped[2]);
         EXPECT_TRUE(std::equal(linear, linear + 3, clamped)) << "j " << j;
     }
-    ReleaseWorkBuffers();
+    ReleaseWorkBuffers(TestContext().buffers);
     FreshEngine(0);
 }
 
-// DirectionColour over a ColourBuffer that holds each pixel's own row and
+// DirectionColour over a TestContext().buffers.colour that holds each pixel's own row and
 // column, with a real kernel: inside, the linear offsets must land on the
 // pixels the row and column offsets name.
 TEST(DirectionAnalysis, InteriorOffsetsLandWhereRowsAndColumnsSay) {
     const int32_t W = 41, H = 35;
     FreshEngine(0);
     FilterRun run;
+    run.context = &TestContext();
     DefaultParameters(run.parameters);
     run.parameters[Radius] = 0;  // N = 14: rows and columns 14..20 and 14..26 are interior
     run.parameters[Turbulence] = 90;
     run.width = W;
     run.height = H;
     PrepareRender(run);
-    ASSERT_EQ(Kernel.ringCount, 14);
-    ASSERT_TRUE(AllocateWorkBuffers(int64_t(W) * H));
+    ASSERT_EQ(TestContext().kernel.ringCount, 14);
+    ASSERT_TRUE(AllocateWorkBuffers(TestContext().buffers, int64_t(W) * H));
     for (int32_t row = 0; row < H; ++row) {
         for (int32_t col = 0; col < W; ++col) {
-            int16_t* p = ColourBuffer + (int64_t(row) * W + col) * 3;
+            int16_t* p = TestContext().buffers.colour + (int64_t(row) * W + col) * 3;
             p[0] = int16_t(16 * row);
             p[1] = int16_t(16 * col);
             p[2] = int16_t(row * W + col);
         }
     }
-    const int32_t D = Kernel.directionCount;
+    const int32_t D = TestContext().kernel.directionCount;
     int interiorPixels = 0;
     for (int32_t row = 0; row < H; ++row) {
         for (int32_t col = 0; col < W; ++col) {
-            if (IsBorderPixel(row, col)) continue;
+            if (IsBorderPixel(TestContext().kernel, row, col)) continue;
             for (int32_t j = 0; j < D; j += 5) {
                 int32_t r, g, b, r2, g2, b2;
-                DirectionColour(row, col, j, false, r, g, b);
-                DirectionColour(row, col, j, true, r2, g2, b2);
+                DirectionColour(TestContext(), row, col, j, false, r, g, b);
+                DirectionColour(TestContext(), row, col, j, true, r2, g2, b2);
                 ASSERT_EQ(r, r2);
                 ASSERT_EQ(g, g2);
                 ASSERT_EQ(b, b2);
@@ -241,16 +242,16 @@ TEST(DirectionAnalysis, InteriorOffsetsLandWhereRowsAndColumnsSay) {
         }
     }
     EXPECT_EQ(interiorPixels, 7 * 13);
-    EXPECT_FALSE(IsBorderPixel(14, 14));
-    EXPECT_FALSE(IsBorderPixel(20, 26));
-    EXPECT_TRUE(IsBorderPixel(21, 26));
-    EXPECT_TRUE(IsBorderPixel(20, 27));
+    EXPECT_FALSE(IsBorderPixel(TestContext().kernel, 14, 14));
+    EXPECT_FALSE(IsBorderPixel(TestContext().kernel, 20, 26));
+    EXPECT_TRUE(IsBorderPixel(TestContext().kernel, 21, 26));
+    EXPECT_TRUE(IsBorderPixel(TestContext().kernel, 20, 27));
 
     // A direction without samples yields black.
     int32_t r, g, b;
-    DirectionColour(3, 3, Kernel.entryCount, true, r, g, b);
+    DirectionColour(TestContext(), 3, 3, TestContext().kernel.entryCount, true, r, g, b);
     EXPECT_EQ(r + g + b, 0);
-    ReleaseWorkBuffers();
+    ReleaseWorkBuffers(TestContext().buffers);
 }
 
 }  // namespace

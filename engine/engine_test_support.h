@@ -18,12 +18,19 @@
 #include "settings/parameters.h"
 #include "settings/settings_record.h"
 #include "engine/float_mode.h"
+#include "engine/render_context.h"
 #include "engine/render_driver.h"
 #include "engine/render_setup.h"
 #include "engine/work_buffers.h"
 #include "host_interface/plugin_interface.h"
 
 namespace engine_test {
+
+// The render context the tests' runs use unless they make their own.
+inline RenderContext& TestContext() {
+    static RenderContext* context = new RenderContext;
+    return *context;
+}
 
 inline uint64_t Fnv1a(const uint8_t* bytes, size_t count, uint64_t hash = 1469598103934665603ull) {
     for (size_t i = 0; i < count; ++i) {
@@ -182,13 +189,13 @@ private:
 // each in guarded memory of its exact size while this lives.
 class GuardedWorkBuffers {
 public:
-    GuardedWorkBuffers()
-        : pixels_(size_t(WorkBufferPixelCapacity())),
-          colour_(Pointer(ColourBuffer), pixels_ * 6, "ColourBuffer"),
-          analysis_(Pointer(AnalysisBuffer), pixels_ * 6, "AnalysisBuffer"),
-          plus_(Pointer(PlusLumaBuffer), pixels_ * 2, "PlusLumaBuffer"),
-          minus_(Pointer(MinusLumaBuffer), pixels_ * 2, "MinusLumaBuffer"),
-          soft_(Pointer(SoftBuffer), pixels_ * 3, "SoftBuffer") {}
+    explicit GuardedWorkBuffers(WorkBuffers& buffers)
+        : pixels_(size_t(buffers.capacity)),
+          colour_(Pointer(buffers.colour), pixels_ * 6, "ColourBuffer"),
+          analysis_(Pointer(buffers.analysis), pixels_ * 6, "AnalysisBuffer"),
+          plus_(Pointer(buffers.plusLuma), pixels_ * 2, "PlusLumaBuffer"),
+          minus_(Pointer(buffers.minusLuma), pixels_ * 2, "MinusLumaBuffer"),
+          soft_(Pointer(buffers.soft), pixels_ * 3, "SoftBuffer") {}
 
 private:
     template <typename T>
@@ -228,6 +235,7 @@ struct HostImage {
         store.planes = p;
         store.renderScale = 1.0f;
         run.store = &store;
+        run.context = &TestContext();
         int32_t defaults[kParameterCount];
         DefaultParameters(defaults);
         SetParameters(defaults);
@@ -272,8 +280,8 @@ struct HostImage {
     // Allocates work buffers for this image and renders the final path, on
     // guarded copies of the host's buffers and of the work buffers.
     int16_t Render() {
-        if (WorkBufferPixelCapacity() < int64_t(width) * height &&
-            !AllocateWorkBuffers(int64_t(width) * height)) {
+        WorkBuffers& buffers = run.context->buffers;
+        if (buffers.capacity < int64_t(width) * height && !AllocateWorkBuffers(buffers, int64_t(width) * height)) {
             return memFullErr;
         }
         const Guards guards(*this);
@@ -286,7 +294,8 @@ struct HostImage {
         explicit Guards(HostImage& image)
             : in(Pointer(image.record.inData, image.in), image.in.size(), "the input"),
               out(Pointer(image.record.outData, image.out), image.out.size(), "the output"),
-              mask(Pointer(image.record.maskData, image.mask), image.mask.size(), "the mask") {}
+              mask(Pointer(image.record.maskData, image.mask), image.mask.size(), "the mask"),
+              work(image.run.context->buffers) {}
         static void*& Pointer(void*& pointer, std::vector<uint8_t>& buffer) {
             static void* none;
             none = nullptr;
@@ -312,18 +321,11 @@ struct HostImage {
     uint8_t Output(int32_t x, int32_t y, int c) const { return out[size_t(y) * outStride + size_t(x) * planes + c]; }
 };
 
-// Puts the engine back to its state at module load, with a given
-// InvocationCounter and no dialog.
+// Puts the tests' context back to its state at module load, with a given
+// invocation counter.
 inline void FreshEngine(int32_t counter = 1) {
-    ResetEngineState();
-    InvocationCounter = counter;
-    CurrentJHost = nullptr;
-}
-
-// Any non-null pointer stands for the dialog: the engine never dereferences it.
-inline JHost* DialogToken() {
-    static int token;
-    return reinterpret_cast<JHost*>(&token);
+    TestContext().Reset();
+    TestContext().invocationCounter = counter;
 }
 
 // What a host may leave behind: x87 at 24-bit precision rounding toward

@@ -3,13 +3,14 @@
 #include "settings/settings_record.h"
 #include "engine/fast/fast_engine.h"
 #include "engine/pixel_passes.h"
+#include "engine/render_context.h"
 
 namespace {
 
 void ReferenceRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t rowEnd) {
     run.currentPass = pass;
     for (int32_t row = rowBegin; row < rowEnd; ++row) {
-        if (RenderStopRequested()) return;
+        if (RenderStopRequested(run)) return;
         run.currentRow = row;
         for (int32_t col = 0; col < run.width; ++col) {
             run.currentColumn = col;
@@ -20,22 +21,19 @@ void ReferenceRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t ro
 
 const PassEngine kReferenceEngine = {"reference", ReferenceRunRows, nullptr};
 
-std::atomic<bool> StopFlag{false};
-bool CallingThreadAlone = false;
-uint64_t Serial = 0;
-bool KeepRequested = false;
-bool FollowsOn = false;
-
+// The process's choice of engine: configuration, not render state.
 const PassEngine* Registered[2] = {&kReferenceEngine, nullptr};
-EngineKind Selected = EngineKind::Reference;
-bool Configured = false;
+std::atomic<EngineKind> Selected{EngineKind::Reference};
 
-// On first use: the fast engine, unless the environment asks otherwise.
+// On first use, once even when renders start on several threads: the fast
+// engine, unless the environment asks otherwise.
 void Configure() {
-    if (Configured) return;
-    Configured = true;
-    Registered[1] = &FastPassEngine();
-    Selected = ConfigureFastEngineFromEnvironment();
+    static const bool configured = [] {
+        Registered[1] = &FastPassEngine();
+        Selected = ConfigureFastEngineFromEnvironment();
+        return true;
+    }();
+    (void)configured;
 }
 
 int Slot(EngineKind kind) { return kind == EngineKind::Fast ? 1 : 0; }
@@ -44,25 +42,21 @@ int Slot(EngineKind kind) { return kind == EngineKind::Fast ? 1 : 0; }
 
 const PassEngine& ReferencePassEngine() { return kReferenceEngine; }
 
-const std::atomic<bool>& RenderStopFlag() { return StopFlag; }
-void SetRenderStop(bool stop) { StopFlag.store(stop); }
-
-bool RenderOnCallingThread() { return CallingThreadAlone; }
-void SetRenderOnCallingThread(bool alone) { CallingThreadAlone = alone; }
-
-uint64_t RenderSerial() { return Serial; }
-void KeepPreviousRenderResults() { KeepRequested = true; }
-bool RenderFollowsOn() { return FollowsOn; }
-
-void BeginRender() {
-    ++Serial;
-    FollowsOn = KeepRequested;
-    KeepRequested = false;
+bool RenderStopRequested(const FilterRun& run) {
+    return run.context->stop.load(std::memory_order_relaxed);
 }
 
-void ForgetRenderResults() {
-    Serial += 2;
-    KeepRequested = FollowsOn = false;
+void KeepPreviousRenderResults(RenderContext& context) { context.keepRequested = true; }
+
+void BeginRender(RenderContext& context) {
+    ++context.serial;
+    context.followsOn = context.keepRequested;
+    context.keepRequested = false;
+}
+
+void ForgetRenderResults(RenderContext& context) {
+    context.serial += 2;
+    context.keepRequested = context.followsOn = false;
 }
 
 void RegisterPassEngine(EngineKind kind, const PassEngine* engine) {
@@ -70,7 +64,7 @@ void RegisterPassEngine(EngineKind kind, const PassEngine* engine) {
     // The reference engine cannot be withdrawn.
     if (kind == EngineKind::Reference && !engine) return;
     Registered[Slot(kind)] = engine;
-    if (!engine && Selected == kind) Selected = EngineKind::Reference;
+    if (!engine && Selected.load() == kind) Selected = EngineKind::Reference;
 }
 
 bool SetEngine(EngineKind kind) {
@@ -87,5 +81,5 @@ EngineKind CurrentEngineKind() {
 
 const PassEngine& CurrentPassEngine() {
     Configure();
-    return *Registered[Slot(Selected)];
+    return *Registered[Slot(Selected.load())];
 }

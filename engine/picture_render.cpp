@@ -1,16 +1,18 @@
 #include "engine/picture_render.h"
 
+#include <memory>
+#include <new>
+
 #include "engine/render_driver.h"
-#include "engine/render_setup.h"
-#include "engine/work_buffers.h"
 #include "host_interface/plugin_interface.h"
 #include "settings/settings_record.h"
 
 namespace {
 
-// The interface's callbacks carry no context, and one render runs at a time.
-const PictureProgress* ActiveProgress = nullptr;
-const PictureAbort* ActiveAbort = nullptr;
+// The interface's callbacks carry no context; the final path calls them on
+// the thread that renders, so each thread's render finds its own.
+thread_local const PictureProgress* ActiveProgress = nullptr;
+thread_local const PictureAbort* ActiveAbort = nullptr;
 
 Boolean PI_CALLBACK ForwardAbort() { return ActiveAbort && *ActiveAbort && (*ActiveAbort)(); }
 
@@ -28,17 +30,6 @@ struct CallbackScope {
         ActiveAbort = nullptr;
     }
 };
-
-// Any non-null pointer stands for the dialog: the engine never dereferences
-// it.
-int DialogToken;
-
-struct DialogScope {
-    explicit DialogScope(bool dialog) { CurrentJHost = dialog ? reinterpret_cast<JHost*>(&DialogToken) : nullptr; }
-    ~DialogScope() { CurrentJHost = nullptr; }
-};
-
-bool PreviewEngineFresh = true;
 
 }  // namespace
 
@@ -59,9 +50,9 @@ PicturePixels PackedPicture(int32_t width, int32_t height, int32_t planes, const
     return picture;
 }
 
-int16_t RenderPicturePixels(const PicturePixels& picture, const int32_t values[kParameterCount],
-                            PictureRenderPath path, const PictureProgress& progress,
-                            const PictureAbort& abort) {
+int16_t RenderPicturePixels(PictureRenderContext& context, const PicturePixels& picture,
+                            const int32_t values[kParameterCount], PictureRenderPath path,
+                            const PictureProgress& progress, const PictureAbort& abort) {
     if (picture.planes < 3 || picture.planes > 4) return filterImageRefusedErr;
     const bool preview = path == PictureRenderPath::Preview;
     const bool haveMask = picture.mask != nullptr;
@@ -96,12 +87,13 @@ int16_t RenderPicturePixels(const PicturePixels& picture, const int32_t values[k
         record.maskRowBytes = picture.maskRowBytes;
     }
 
+    RenderContext& engine = context.engine;
     const int64_t pixels = int64_t(picture.width) * picture.height;
-    if (WorkBufferPixelCapacity() < pixels) {
+    if (engine.buffers.capacity < pixels) {
         // A larger picture needs new buffers, whose contents nothing of an
         // earlier render may be read from.
-        PreviewEngineFresh = true;
-        if (!AllocateWorkBuffers(pixels)) return memFullErr;
+        context.previewFresh = true;
+        if (!AllocateWorkBuffers(engine.buffers, pixels)) return memFullErr;
     }
 
     // The store as the filter's Continue builds it, holding the chosen
@@ -112,33 +104,36 @@ int16_t RenderPicturePixels(const PicturePixels& picture, const int32_t values[k
     store.planes = picture.planes;
     store.renderScale = preview ? 1.0f : PreviewScale(picture.width, picture.height);
 
-    FilterRun run;
-    run.store = &store;
-    store.run = &run;
+    // A FilterRun holds the undo history: too large for a thread's stack.
+    std::unique_ptr<FilterRun> run(new (std::nothrow) FilterRun);
+    if (!run) return memFullErr;
+    run->store = &store;
+    run->context = &engine;
+    run->forDialog = preview;
+    store.run = run.get();
 
-    if (!preview || PreviewEngineFresh) {
+    if (!preview || context.previewFresh) {
         // The engine as a freshly loaded module holds it, whose first
         // Continue advances the counter from 0: nothing of an earlier render
-        // in this process is reused.
-        ResetEngineState();
-        InvocationCounter = 1;
+        // is reused.
+        engine.Reset();
+        engine.invocationCounter = 1;
     }
     // A final render leaves tables the preview's do not expect.
-    PreviewEngineFresh = !preview;
+    context.previewFresh = !preview;
 
-    const DialogScope dialog(preview);
     const CallbackScope callbacks(progress, abort);
-    const int16_t status = RenderEffect(run);
+    const int16_t status = RenderEffect(*run);
     store.run = nullptr;
     // An interrupted analysis is stale; the engine knows that, but a
     // cancelled render is rare enough to start the next one afresh.
-    if (status != noErr) PreviewEngineFresh = true;
+    if (status != noErr) context.previewFresh = true;
     return status;
 }
 
-void ResetPreviewEngine() { PreviewEngineFresh = true; }
+void ResetPreviewEngine(PictureRenderContext& context) { context.previewFresh = true; }
 
-void ReleasePictureRenderBuffers() {
-    ReleaseWorkBuffers();
-    PreviewEngineFresh = true;
+void ReleasePictureRenderBuffers(PictureRenderContext& context) {
+    ReleaseWorkBuffers(context.engine.buffers);
+    context.previewFresh = true;
 }

@@ -15,11 +15,17 @@ std::vector<uint8_t> DirectRender(HostImage& image, const int32_t values[kParame
     image.SetParameters(values);
     image.store.renderScale = dialog ? 1.0f : PreviewScale(image.width, image.height);
     FreshEngine(1);
-    CurrentJHost = dialog ? DialogToken() : nullptr;
+    image.run.forDialog = dialog;
     EXPECT_EQ(image.Render(), 0);
-    CurrentJHost = nullptr;
-    ReleaseWorkBuffers();
+    ReleaseWorkBuffers(TestContext().buffers);
     return image.out;
+}
+
+// The context the public call renders in, kept from one test's render to
+// the next as a front end keeps it.
+PictureRenderContext& Pictures() {
+    static PictureRenderContext* context = new PictureRenderContext;
+    return *context;
 }
 
 std::vector<uint8_t> PictureRender(HostImage& image, const int32_t values[kParameterCount],
@@ -37,7 +43,7 @@ std::vector<uint8_t> PictureRender(HostImage& image, const int32_t values[kParam
         picture.mask = image.mask.data();
         picture.maskRowBytes = image.maskStride;
     }
-    EXPECT_EQ(RenderPicturePixels(picture, values, path), 0);
+    EXPECT_EQ(RenderPicturePixels(Pictures(), picture, values, path), 0);
     return out;
 }
 
@@ -55,7 +61,7 @@ TEST(PictureRender, BothPathsAreTheFiltersRenders) {
             for (bool masked : {false, true}) {
                 HostImage image(653, 37, planes);
                 if (masked) MaskPattern(image);
-                ResetPreviewEngine();
+                ResetPreviewEngine(Pictures());
                 const std::vector<uint8_t> rendered = PictureRender(image, values, path);
                 const bool dialog = path == PictureRenderPath::Preview;
                 EXPECT_EQ(rendered, DirectRender(image, values, dialog))
@@ -63,7 +69,7 @@ TEST(PictureRender, BothPathsAreTheFiltersRenders) {
             }
         }
     }
-    ReleasePictureRenderBuffers();
+    ReleasePictureRenderBuffers(Pictures());
 }
 
 // Preview renders keep what the analysis found; a following render with
@@ -80,13 +86,13 @@ TEST(PictureRender, PreviewsAfterOtherRendersEqualFreshOnes) {
     std::copy(first, first + kParameterCount, wider);
     wider[LineWidth] = 70;
 
-    ResetPreviewEngine();
+    ResetPreviewEngine(Pictures());
     PictureRender(image, first, PictureRenderPath::Preview);
     const std::vector<uint8_t> cheap = PictureRender(image, brighter, PictureRenderPath::Preview);
     const std::vector<uint8_t> full = PictureRender(image, wider, PictureRenderPath::Preview);
     PictureRender(image, first, PictureRenderPath::Final);
     const std::vector<uint8_t> afterFinal = PictureRender(image, first, PictureRenderPath::Preview);
-    ReleasePictureRenderBuffers();
+    ReleasePictureRenderBuffers(Pictures());
 
     EXPECT_EQ(cheap, DirectRender(image, brighter, true));
     EXPECT_EQ(full, DirectRender(image, wider, true));

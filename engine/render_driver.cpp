@@ -10,14 +10,7 @@
 #include "engine/render_setup.h"
 #include "host_interface/plugin_interface.h"
 
-int32_t InvocationCounter = 0;
-JHost* CurrentJHost = nullptr;
-int32_t PreviewResetRequest = 1;
-int32_t UndoStepFlag = 0;
-
 namespace {
-
-PreviewRenderer RegisteredPreview = nullptr;
 
 constexpr int32_t kFinalPollEvery = 32;
 
@@ -50,20 +43,19 @@ int16_t RenderFinal(FilterRun& run) {
     run.renderScale = store.renderScale;
 
     // Refuse what would make the passes read or write outside their
-    // buffers, before any module state changes.
+    // buffers, before anything in the render context changes.
     if (run.width > 0 && run.height > 0) {
         if (run.bytesPerPixel < 3) return filterImageRefusedErr;
         if (!run.source || !run.destination || (host.haveMask && !run.mask)) return memFullErr;
-        if (int64_t(run.width) * run.height > WorkBufferPixelCapacity()) return memFullErr;
+        if (!run.context || int64_t(run.width) * run.height > run.context->buffers.capacity) return memFullErr;
     }
+    if (!run.context) return noErr;
 
     PrepareRender(run);
     return int16_t(RunPasses(run, kFinalPollEvery, PollHost, &host));
 }
 
 }  // namespace
-
-void SetPreviewRenderer(PreviewRenderer renderer) { RegisteredPreview = renderer; }
 
 int32_t FinalProgress(int32_t pass, int32_t passCount, int32_t row, int32_t height) {
     const int64_t base = int64_t(height / 2) * pass / passCount;
@@ -116,7 +108,7 @@ struct WatchedRender {
 
     void Render() {
         const int32_t height = run.height;
-        for (int32_t pass = 0; pass < run.passCount && !RenderStopRequested(); ++pass) {
+        for (int32_t pass = 0; pass < run.passCount && !RenderStopRequested(run); ++pass) {
             run.currentPass = pass;
             if (pass == run.passCount - 1) {
                 RunBand(engine, run, pass, lastPassBegin, lastPassEnd);
@@ -154,7 +146,7 @@ int32_t RunOnCallingThread(const PassEngine& engine, FilterRun& run, std::chrono
     BandWatch between = {watch, context, interval, std::chrono::steady_clock::now()};
     int32_t answer = watch(run, 0, context);
     if (answer == 0) answer = RunAllPasses(engine, run, bandRows, WatchBetweenBands, &between, lastBegin, lastEnd);
-    if (engine.endRender) engine.endRender();
+    if (engine.endRender) engine.endRender(*run.context);
     return answer;
 }
 
@@ -166,21 +158,22 @@ int32_t RunPassesWatched(FilterRun& run, int32_t watchEveryMs, int32_t fallbackR
 }
 
 int32_t RunPassesWatched(FilterRun& run, int32_t watchEveryMs, int32_t fallbackRows, RenderWatch watch,
-                         void* context, int32_t lastPassBegin, int32_t lastPassEnd) {
+                         void* watchContext, int32_t lastPassBegin, int32_t lastPassEnd) {
     const PassEngine& engine = CurrentPassEngine();
-    BeginRender();
+    RenderContext& context = *run.context;
+    BeginRender(context);
     lastPassBegin = lastPassBegin < 0 ? 0 : lastPassBegin;
     lastPassEnd = lastPassEnd > run.height ? run.height : lastPassEnd;
-    SetRenderStop(false);
+    context.stop = false;
     const auto interval = std::chrono::milliseconds(watchEveryMs < 1 ? 1 : watchEveryMs);
     // With the analysis kept (or Preview off) only the copy and the
     // colouring run, in about a millisecond: less than handing them to
     // other threads costs where threads are slow to wake.
-    if (!Kernel.stale || PreviewSwitchOff(run)) {
-        SetRenderOnCallingThread(true);
+    if (!context.kernel.stale || PreviewSwitchOff(run)) {
+        context.callingThreadAlone = true;
         const int32_t answer =
-            RunOnCallingThread(engine, run, interval, fallbackRows, watch, context, lastPassBegin, lastPassEnd);
-        SetRenderOnCallingThread(false);
+            RunOnCallingThread(engine, run, interval, fallbackRows, watch, watchContext, lastPassBegin, lastPassEnd);
+        context.callingThreadAlone = false;
         return answer;
     }
     WatchedRender render(engine, run, lastPassBegin, lastPassEnd);
@@ -188,41 +181,39 @@ int32_t RunPassesWatched(FilterRun& run, int32_t watchEveryMs, int32_t fallbackR
     try {
         renderer = std::thread([&render] { render.Render(); });
     } catch (...) {
-        return RunOnCallingThread(engine, run, interval, fallbackRows, watch, context, lastPassBegin, lastPassEnd);
+        return RunOnCallingThread(engine, run, interval, fallbackRows, watch, watchContext, lastPassBegin, lastPassEnd);
     }
     // Watched from the start: input already waiting stops the render at
     // once.
     int32_t answer = 0;
     for (;;) {
-        answer = watch(run, render.rowsDone.load(), context);
+        answer = watch(run, render.rowsDone.load(), watchContext);
         std::unique_lock<std::mutex> lock(render.mutex);
         if (answer != 0) {
-            SetRenderStop(true);
+            context.stop = true;
             render.finishedSignal.wait(lock, [&render] { return render.finished; });
             break;
         }
         if (render.finishedSignal.wait_for(lock, interval, [&render] { return render.finished; })) break;
     }
     renderer.join();
-    SetRenderStop(false);
-    if (engine.endRender) engine.endRender();
+    context.stop = false;
+    if (engine.endRender) engine.endRender(context);
     return answer;
 }
 
 int32_t RunPasses(FilterRun& run, int32_t pollEvery, RowPoll poll, void* context) {
     const PassEngine& engine = CurrentPassEngine();
-    BeginRender();
+    BeginRender(*run.context);
     const int32_t answer = RunAllPasses(engine, run, pollEvery, poll, context);
-    if (engine.endRender) engine.endRender();
+    if (engine.endRender) engine.endRender(*run.context);
     return answer;
 }
 
 int16_t RenderEffect(FilterRun& run) {
     if (run.passCount < 1) run.passCount = 1;
     if (!run.store) return noErr;
-    if (run.store->preview) {
-        if (!RegisteredPreview) return noErr;
-        return RegisteredPreview(run);
-    }
+    DialogRenderer* dialog = run.store->dialog;
+    if (dialog && dialog->HasPreviewPane()) return dialog->RenderPreview(run);
     return RenderFinal(run);
 }

@@ -1,43 +1,26 @@
-// The render driver: module-level state shared by the entry point, the
-// dialog and the engine, and RenderEffect, which renders one FilterRun.
+// The render driver: RenderEffect, which renders one FilterRun, and the
+// loops that run the passes over its target.
 //
-// Everything here runs on the host's user-interface thread; there are no
-// locks.
+// A render changes nothing but its target and its run's render context
+// (render_context.h): renders whose runs have contexts of their own may run
+// on different threads at the same time.
 #pragma once
 
 #include <cstdint>
 
 #include "settings/settings_record.h"
-#include "engine/work_buffers.h"
+#include "engine/render_context.h"
 
-class JHost;
-
-// 0..15; the entry point advances it at every Continue. Mixed into the render
-// set-up so that every run recomputes the analysis.
-extern int32_t InvocationCounter;
-// Non-null while the main dialog exists: the engine then renders for the
-// dialog (32 directions, merged rings, the Preview switch honoured).
-extern JHost* CurrentJHost;
-// Starts at 1; the dialog sets it after a render started by a command.
-extern int32_t PreviewResetRequest;
-// Starts at 0; set by an undo or redo step, cleared by the preview path.
-extern int32_t UndoStepFlag;
-
-// Renders the effect for one run. With a preview pane in the store this takes
-// the dialog's preview path (registered with SetPreviewRenderer; without one
-// it does nothing and returns 0); otherwise the final path, which renders the
-// host's whole image from the store's FilterRecord into its outData with the
-// store's plane count and render scale. Returns 0; userCanceledErr (-128)
-// when the host's abortProc asks to stop (the output is then partly
-// written); memFullErr (-108) when the host gave no pixels or the work
-// buffers do not cover the image; filterImageRefusedErr (-1) for fewer than
-// three planes.
+// Renders the effect for one run. When the store's dialog has its preview
+// pane this is the dialog's preview path (DialogRenderer::RenderPreview);
+// otherwise the final path, which renders the host's whole image from the
+// store's FilterRecord into its outData with the store's plane count and
+// render scale, in the run's context, for the dialog when the run says so.
+// Returns 0; userCanceledErr (-128) when the host's abortProc asks to stop
+// (the output is then partly written); memFullErr (-108) when the host gave
+// no pixels, the run has no context or its work buffers do not cover the
+// image; filterImageRefusedErr (-1) for fewer than three planes.
 int16_t RenderEffect(FilterRun& run);
-
-// The dialog's preview path lives with the dialog, which knows its windows;
-// it registers itself here.
-using PreviewRenderer = int16_t (*)(FilterRun& run);
-void SetPreviewRenderer(PreviewRenderer renderer);
 
 // Asked before row `row` of `pass` whenever row % pollEvery is pollEvery - 1;
 // a non-zero answer stops the render.

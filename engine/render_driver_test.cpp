@@ -51,20 +51,20 @@ TEST_F(RenderDriver, GoldenOutputs) {
         FreshEngine(1);
         HostImage image(97, 71);
         image.SetParameters(c.parameters);
-        CurrentJHost = c.dialog ? DialogToken() : nullptr;
+        image.run.forDialog = c.dialog;
         ASSERT_EQ(image.Render(), 0);
         const std::vector<uint8_t> pixels = image.OutputPixels();
         const uint64_t hash = Fnv1a(pixels.data(), pixels.size());
         EXPECT_EQ(hash, c.hash) << c.name << ": " << std::hex << hash;
         // The effect really is there.
         EXPECT_NE(pixels, image.in) << c.name;
-        EXPECT_GT(StrengthMax, 10) << c.name;
+        EXPECT_GT(TestContext().strengthMax, 10) << c.name;
 
         // The same bytes whatever floating-point mode the host left behind.
         FreshEngine(1);
-        CurrentJHost = c.dialog ? DialogToken() : nullptr;
         HostImage again(97, 71);
         again.SetParameters(c.parameters);
+        again.run.forDialog = c.dialog;
         const FloatMode saved = CurrentFloatMode();
         ApplyFloatMode(HostileFloatMode());
         const int16_t result = again.Render();
@@ -72,7 +72,6 @@ TEST_F(RenderDriver, GoldenOutputs) {
         ApplyFloatMode(saved);
         EXPECT_EQ(after.x87Control, HostileFloatMode().x87Control) << c.name;
         EXPECT_EQ(after.sseControl & ~0x3Fu, HostileFloatMode().sseControl) << c.name;
-        CurrentJHost = nullptr;
         ASSERT_EQ(result, 0) << c.name;
         EXPECT_EQ(again.OutputPixels(), pixels) << c.name;
     }
@@ -99,11 +98,10 @@ TEST_F(RenderDriver, MixZeroGivesTheSourceAndFewerPassesTheCopy) {
         FreshEngine(1);
         HostImage image(37, 29);
         image.SetParameter(Preview, 0);
-        CurrentJHost = DialogToken();
+        image.run.forDialog = true;
         ASSERT_EQ(image.Render(), 0);
-        CurrentJHost = nullptr;
         EXPECT_EQ(image.out, image.in);
-        EXPECT_EQ(Kernel.stale, 1);  // nothing was analysed
+        EXPECT_EQ(TestContext().kernel.stale, 1);  // nothing was analysed
     }
 }
 
@@ -191,7 +189,7 @@ TEST_F(RenderDriver, TinyAndThinImages) {
     const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 3}, {130, 1}, {1, 77}, {3, 2}};
     for (const auto& size : sizes) {
         FreshEngine(1);
-        ReleaseWorkBuffers();  // exact-size buffers, so that the guards sit at the edges
+        ReleaseWorkBuffers(TestContext().buffers);  // exact-size buffers, so that the guards sit at the edges
         HostImage image(size.first, size.second, 4);
         ASSERT_EQ(image.Render(), 0) << size.first << " x " << size.second;
         for (int32_t y = 0; y < image.height; ++y) {
@@ -266,7 +264,7 @@ bool StaleAtPass[6];
 std::vector<std::pair<int32_t, int32_t>> Bands;
 
 void ObservingRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t rowEnd) {
-    if (rowBegin == 0 && pass < 6) StaleAtPass[pass] = Kernel.stale != 0;
+    if (rowBegin == 0 && pass < 6) StaleAtPass[pass] = TestContext().kernel.stale != 0;
     Bands.emplace_back(pass * 100000 + rowBegin, rowEnd);
     ReferencePassEngine().runRows(run, pass, rowBegin, rowEnd);
 }
@@ -315,7 +313,7 @@ void HoldingRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t rowE
     if (pass == HoldPass.load()) {
         const int calls = WatchCalls.load();
         Holding = true;
-        while (!RenderStopRequested() && WatchCalls.load() < calls + 2) std::this_thread::yield();
+        while (!TestContext().stop.load() && WatchCalls.load() < calls + 2) std::this_thread::yield();
         Holding = false;
     }
     ObservingRunRows(run, pass, rowBegin, rowEnd);
@@ -346,7 +344,7 @@ TEST_F(RenderDriver, WatchedRenderHandsOverWholePassesAndStopsAtTheWatchsAnswer)
     for (const auto& c : cases) {
         FreshEngine(1);
         HostImage image(5, 70);
-        ASSERT_TRUE(AllocateWorkBuffers(5 * 70));
+        ASSERT_TRUE(AllocateWorkBuffers(TestContext().buffers, 5 * 70));
         image.Target();
         PrepareRender(image.run);
         Bands.clear();
@@ -366,10 +364,10 @@ TEST_F(RenderDriver, WatchedRenderHandsOverWholePassesAndStopsAtTheWatchsAnswer)
                 EXPECT_GE(RowsSeen[i], RowsSeen[i - 1]) << c.name;
             }
         }
-        EXPECT_FALSE(RenderStopRequested()) << c.name;
+        EXPECT_FALSE(TestContext().stop.load()) << c.name;
         EXPECT_NE(BandThread, std::this_thread::get_id()) << c.name;
         // Stopped before the colouring pass, the analysis stays to be done.
-        EXPECT_EQ(Kernel.stale, c.answer != 0 ? 1 : 0) << c.name;
+        EXPECT_EQ(TestContext().kernel.stale, c.answer != 0 ? 1 : 0) << c.name;
         if (c.answer != 0) continue;
 
         // With the analysis kept, the copy and the colouring run on the
@@ -438,7 +436,7 @@ TEST_F(RenderDriver, RefusesWhatItCannotAddress) {
     }
     {
         HostImage image(20, 10);
-        ASSERT_TRUE(AllocateWorkBuffers(20 * 10 - 1));
+        ASSERT_TRUE(AllocateWorkBuffers(TestContext().buffers, 20 * 10 - 1));
         EXPECT_EQ(RenderEffect(image.run), memFullErr);
         EXPECT_EQ(image.out, std::vector<uint8_t>(image.out.size(), 0xAB));
     }
@@ -451,19 +449,19 @@ TEST_F(RenderDriver, RefusesWhatItCannotAddress) {
 }
 
 TEST(WorkBuffers, AllocateAndRelease) {
-    ASSERT_TRUE(AllocateWorkBuffers(1000));
-    EXPECT_EQ(WorkBufferPixelCapacity(), 1000);
-    EXPECT_NE(ColourBuffer, nullptr);
-    EXPECT_NE(SoftBuffer, nullptr);
-    ASSERT_TRUE(AllocateWorkBuffers(0));  // an empty image still gets buffers
-    ReleaseWorkBuffers();
-    EXPECT_EQ(WorkBufferPixelCapacity(), 0);
-    EXPECT_EQ(ColourBuffer, nullptr);
+    ASSERT_TRUE(AllocateWorkBuffers(TestContext().buffers, 1000));
+    EXPECT_EQ(TestContext().buffers.capacity, 1000);
+    EXPECT_NE(TestContext().buffers.colour, nullptr);
+    EXPECT_NE(TestContext().buffers.soft, nullptr);
+    ASSERT_TRUE(AllocateWorkBuffers(TestContext().buffers, 0));  // an empty image still gets buffers
+    ReleaseWorkBuffers(TestContext().buffers);
+    EXPECT_EQ(TestContext().buffers.capacity, 0);
+    EXPECT_EQ(TestContext().buffers.colour, nullptr);
     // More than any process can address: refused, nothing held.
-    EXPECT_FALSE(AllocateWorkBuffers(int64_t(1) << 61));
-    EXPECT_FALSE(AllocateWorkBuffers(-1));
-    EXPECT_EQ(PlusLumaBuffer, nullptr);
-    EXPECT_EQ(WorkBufferPixelCapacity(), 0);
+    EXPECT_FALSE(AllocateWorkBuffers(TestContext().buffers, int64_t(1) << 61));
+    EXPECT_FALSE(AllocateWorkBuffers(TestContext().buffers, -1));
+    EXPECT_EQ(TestContext().buffers.plusLuma, nullptr);
+    EXPECT_EQ(TestContext().buffers.capacity, 0);
 }
 
 }  // namespace

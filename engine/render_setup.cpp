@@ -5,16 +5,10 @@
 
 #include "settings/settings_record.h"
 #include "engine/float_mode.h"
-#include "engine/pass_engine.h"
-#include "engine/render_driver.h"
+#include "engine/render_context.h"
 
 // Every double expression below keeps the order of operations of the
 // design: the tables must come out bit for bit the same on every build.
-
-DirectionKernel Kernel;
-BlurTable Blur;
-int16_t BrightnessCurve[kCurveSize];
-int32_t StrengthMax = 0;
 
 namespace {
 
@@ -27,112 +21,111 @@ constexpr double kTanQuarterPi = 0.9999999999999999;
 
 }  // namespace
 
-bool FinalPixelsInDialog = false;
+bool RenderingForDialog(const FilterRun& run) { return run.forDialog; }
 
-bool RenderingForDialog() { return CurrentJHost != nullptr && !FinalPixelsInDialog; }
-
-bool PreviewSwitchOff(const FilterRun& run) {
-    return RenderingForDialog() && run.parameters[Preview] == 0;
-}
+bool PreviewSwitchOff(const FilterRun& run) { return run.forDialog && run.parameters[Preview] == 0; }
 
 int PrepareRender(FilterRun& run) {
     const EngineFloatMode floatMode;
+    RenderContext& context = *run.context;
+    DirectionKernel& kernel = context.kernel;
     const int32_t* p = run.parameters;
-    const bool forDialog = RenderingForDialog();
+    const bool forDialog = RenderingForDialog(run);
+    const int32_t invocation = context.invocationCounter;
 
     // The tiny term gives every run new sizes and a new signature, so the
     // analysis of another image is never reused.
-    const double scale = double(run.renderScale) + InvocationCounter * 0.00001;
+    const double scale = double(run.renderScale) + invocation * 0.00001;
 
     const double blurSize = std::pow((p[LineWidth] + 20) / 80.0, 1.4) * scale * 75;
-    PrepareBlur(blurSize, run.width, run.height);
+    PrepareBlur(context.blur, blurSize, run.width, run.height);
 
     // The settings that feed the analysis (the parameter table says which)
     // and nothing else: the others never make it stale. Radius enters
     // through the kernel's radius.
     const double signature = (p[Sharpness] + 10) * 6.78901 + (p[LineWidth] + 10) * 7.89012 +
-                             (p[Turbulence] + 10) * 9.01234 + (InvocationCounter + 10) * 11.23456 +
+                             (p[Turbulence] + 10) * 9.01234 + (invocation + 10) * 11.23456 +
                              (p[Angle] + 10) * 13.57807 + (p[Mode] + 10) * 11.59907 +
                              (forDialog ? 11 : 10) * 0.784512;
 
-    Kernel.twist = (p[Turbulence] - 50) / 5.0;
-    Kernel.directionCount = forDialog ? 32 : 64;
-    Kernel.weightThreshold = forDialog ? 20 : 0;
+    kernel.twist = (p[Turbulence] - 50) / 5.0;
+    kernel.directionCount = forDialog ? 32 : 64;
+    kernel.weightThreshold = forDialog ? 20 : 0;
 
     const int32_t radius = int32_t(((p[Radius] + 40) * 600 / 140) * scale);
-    ConfigureKernel(radius, signature, run.width, run.height);
+    ConfigureKernel(kernel, radius, signature, run.width, run.height);
 
-    BuildBrightnessCurve(p[Brightness]);
+    BuildBrightnessCurve(context.brightnessCurve, p[Brightness]);
     return 0;
 }
 
-void PrepareBlur(double size, int32_t width, int32_t height) {
+void PrepareBlur(BlurTable& blur, double size, int32_t width, int32_t height) {
     const EngineFloatMode floatMode;
-    Blur.width = width;
-    Blur.height = height;
-    if (size == Blur.size) return;
-    Blur.size = size;
+    blur.width = width;
+    blur.height = height;
+    if (size == blur.size) return;
+    blur.size = size;
 
     const double sigma = (size / 5 + 1) / kSigmaDivisor;
     const double k = 1 / std::sqrt(sigma * 2 * kPi);
     for (int i = 0; i < kBlurTableSize; ++i) {
         const int square = (i - kBlurTableCentre) * (i - kBlurTableCentre);
-        Blur.weight[i] = int32_t(std::exp(square / (sigma * sigma * -2)) * k * 40 * 10);
+        blur.weight[i] = int32_t(std::exp(square / (sigma * sigma * -2)) * k * 40 * 10);
     }
     // The centre weight is at least 1 for every blur size a render can ask
     // for; the fallback only keeps the bounds sane.
     int start = 0;
-    while (start < kBlurTableCentre && Blur.weight[start] == 0) ++start;
-    Blur.start = start;
-    Blur.end = kBlurTableSize - start;
+    while (start < kBlurTableCentre && blur.weight[start] == 0) ++start;
+    blur.start = start;
+    blur.end = kBlurTableSize - start;
 }
 
-void ConfigureKernel(int32_t radius, double signature, int32_t width, int32_t height) {
+void ConfigureKernel(DirectionKernel& kernel, int32_t radius, double signature, int32_t width, int32_t height) {
     // A NaN signature compares unequal, and so counts as a change.
-    if (radius != Kernel.radius || width != Kernel.width || height != Kernel.height ||
-        !(signature == Kernel.signature)) {
-        Kernel.stale = 1;
+    if (radius != kernel.radius || width != kernel.width || height != kernel.height ||
+        !(signature == kernel.signature)) {
+        kernel.stale = 1;
     }
-    Kernel.radius = radius;
-    Kernel.signature = signature;
-    Kernel.width = width;
-    Kernel.height = height;
+    kernel.radius = radius;
+    kernel.signature = signature;
+    kernel.width = width;
+    kernel.height = height;
 
     int32_t third = radius / 3;
     if (third < 6) third = 6;
-    Kernel.radiusThird = third;
+    kernel.radiusThird = third;
 
     int32_t rings = third / 4;
     if (rings > 199) rings = 199;
     if (rings > 100) rings = 100;
     if (rings < 3) rings = 3;
-    Kernel.ringCount = rings;
+    kernel.ringCount = rings;
 
-    BuildDirectionTable(Kernel.twist);
+    BuildDirectionTable(kernel, kernel.twist);
 }
 
-void BuildDirectionTable(double twist) {
+void BuildDirectionTable(DirectionKernel& kernel, double twist) {
     const EngineFloatMode floatMode;
-    const int32_t D = Kernel.directionCount;
-    const int32_t N = Kernel.ringCount;
-    const int32_t width = Kernel.width;
+    const int32_t D = kernel.directionCount;
+    const int32_t N = kernel.ringCount;
+    const int32_t width = kernel.width;
 
-    Kernel.entryCount = 0;
+    kernel.entryCount = 0;
     int32_t sum = 0;
-    const double sigma = (Kernel.radiusThird / 3.0 + 1) / kSigmaDivisor;
+    const double sigma = (kernel.radiusThird / 3.0 + 1) / kSigmaDivisor;
     const double k = 1 / std::sqrt(sigma * 2 * kPi);
 
     for (int32_t r = 0; r < N; ++r) {
-        if (Kernel.entryCount >= kMaxKernelEntries) continue;
+        if (kernel.entryCount >= kMaxKernelEntries) continue;
         // The bell is centred on ring 1, not on ring 0.
         const int32_t w = int32_t(std::exp((1 - r) * (1 - r) / (sigma * sigma * -2)) * k * 500);
         sum += w;
         // Light rings are merged into the next ring that reaches the
         // threshold; a remainder after the last ring is dropped.
-        if (sum < Kernel.weightThreshold) continue;
+        if (sum < kernel.weightThreshold) continue;
 
-        const int32_t emitted = Kernel.entryCount / D;
-        Kernel.ringWeight[emitted] = sum;
+        const int32_t emitted = kernel.entryCount / D;
+        kernel.ringWeight[emitted] = sum;
         for (int32_t j = 0; j < D; ++j) {
             const double theta = (D * 0.0625 * twist * r / N + (D * 0.5 + 0.5 + j)) * kPi / D;
             int32_t column = int32_t(std::sin(theta) * r);
@@ -141,17 +134,17 @@ void BuildDirectionTable(double twist) {
             if (column > N - 1) column = N - 1;
             if (row < 1 - N) row = 1 - N;
             if (row > N - 1) row = N - 1;
-            const int32_t e = Kernel.entryCount;
-            Kernel.columnOffset[e] = column;
-            Kernel.rowOffset[e] = row;
-            Kernel.sampleOffset[e] = row * width + column;
-            Kernel.entryCount = e + 1;
+            const int32_t e = kernel.entryCount;
+            kernel.columnOffset[e] = column;
+            kernel.rowOffset[e] = row;
+            kernel.sampleOffset[e] = row * width + column;
+            kernel.entryCount = e + 1;
         }
         sum = 0;
     }
 }
 
-void BuildBrightnessCurve(int32_t brightness) {
+void BuildBrightnessCurve(int16_t (&curve)[kCurveSize], int32_t brightness) {
     const EngineFloatMode floatMode;
     const double c = kTanQuarterPi;
     const bool darken = brightness <= 50;
@@ -164,14 +157,6 @@ void BuildBrightnessCurve(int32_t brightness) {
         double u = (t - 0.5) * c + 0.5;
         if (u < 0) u = 0;
         if (u > 1) u = 1;
-        BrightnessCurve[i] = int16_t(darken ? int32_t(u * 4095) : int32_t(4095 - u * 4095));
+        curve[i] = int16_t(darken ? int32_t(u * 4095) : int32_t(4095 - u * 4095));
     }
-}
-
-void ResetEngineState() {
-    ForgetRenderResults();
-    Kernel = DirectionKernel{};
-    Blur = BlurTable{};
-    for (int16_t& v : BrightnessCurve) v = 0;
-    StrengthMax = 0;
 }

@@ -6,14 +6,15 @@
 // DirectionKernel's rings and sample offsets, and the BrightnessCurve, and
 // marks the kernel stale whenever an input of the analysis changed.
 //
-// All of it is module-level state that lives as long as the module and is
-// shared by every pass engine: an engine reads these tables and flags, it
-// never builds its own.
+// All of it lives in the render context (render_context.h) the run points
+// at, and is shared by every pass engine: an engine reads these tables and
+// flags, it never builds its own.
 #pragma once
 
 #include <cstdint>
 
 struct FilterRun;
+struct RenderContext;
 
 constexpr int kMaxKernelEntries = 12800;
 constexpr int kMaxKernelRings = 200;
@@ -58,39 +59,22 @@ struct BlurTable {
     int32_t height = 0;
 };
 
-extern DirectionKernel Kernel;
-extern BlurTable Blur;
-// Maps a 12-bit channel value to its 12-bit output.
-extern int16_t BrightnessCurve[kCurveSize];
-// The largest texture strength of the image analysed last; written by the
-// analysis pass, read by the colouring pass of the same and later renders.
-extern int32_t StrengthMax;
-
-// True while a current JHost exists and FinalPixelsInDialog is clear: the
-// engine then renders for the dialog.
-bool RenderingForDialog();
-// Set while the dialog renders pixels exactly as the final render will
-// (its detail view): the engine then sets up and runs as for the final
-// render although the dialog is open.
-extern bool FinalPixelsInDialog;
+// The run renders for the dialog (FilterRun::forDialog): 32 directions,
+// merged rings, the Preview switch honoured.
+bool RenderingForDialog(const FilterRun& run);
 // The dialog's Preview switch is off: passes other than the copy do nothing.
 bool PreviewSwitchOff(const FilterRun& run);
 
-// Builds everything for the coming render from the run's parameters, its
-// render scale and its target size; always returns 0.
+// Builds everything for the coming render in the run's context from the
+// run's parameters, its render scale and its target size; always returns 0.
 int PrepareRender(FilterRun& run);
-// Remembers the image size for the blur passes and rebuilds the BlurTable
-// when size differs from the one it was built for.
-void PrepareBlur(double size, int32_t width, int32_t height);
+// Remembers the image size for the blur passes and rebuilds the table when
+// size differs from the one it was built for.
+void PrepareBlur(BlurTable& blur, double size, int32_t width, int32_t height);
 // Updates staleness and the derived sizes (R3, N), then rebuilds the rings.
 // Expects the kernel's direction count, threshold and twist to be set.
-void ConfigureKernel(int32_t radius, double signature, int32_t width, int32_t height);
+void ConfigureKernel(DirectionKernel& kernel, int32_t radius, double signature, int32_t width, int32_t height);
 // Refills the rings and entries for the current D, N, width and threshold.
-void BuildDirectionTable(double twist);
-// Fills the BrightnessCurve for Brightness 0..100 (50 is the identity).
-void BuildBrightnessCurve(int32_t brightness);
-
-// Returns the tables and flags to their state at module load (the first
-// render then builds everything). For tests and tools that need a known
-// starting point.
-void ResetEngineState();
+void BuildDirectionTable(DirectionKernel& kernel, double twist);
+// Fills a brightness curve for Brightness 0..100 (50 is the identity).
+void BuildBrightnessCurve(int16_t (&curve)[kCurveSize], int32_t brightness);

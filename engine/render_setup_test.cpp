@@ -25,7 +25,8 @@ struct SetupCase {
 // the case's line width and radius.
 void Prepare(FilterRun& run, const SetupCase& c, int32_t width = 600, int32_t height = 400) {
     FreshEngine(c.counter);
-    CurrentJHost = c.dialog ? DialogToken() : nullptr;
+    run.context = &TestContext();
+    run.forDialog = c.dialog;
     DefaultParameters(run.parameters);
     run.parameters[LineWidth] = c.lineWidth;
     run.parameters[Radius] = c.radius;
@@ -34,39 +35,38 @@ void Prepare(FilterRun& run, const SetupCase& c, int32_t width = 600, int32_t he
     run.width = width;
     run.height = height;
     PrepareRender(run);
-    CurrentJHost = nullptr;
 }
 
 TEST(RenderSetup, PreviewExampleTables) {
     FilterRun run;
     Prepare(run, {"preview", true, 1.0f, 1, 50, 50});
 
-    EXPECT_NEAR(Blur.size, 62.21, 0.005);
-    EXPECT_EQ(Blur.weight[kBlurTableCentre], 79);
-    EXPECT_EQ(Blur.start, 500);
-    EXPECT_EQ(Blur.end, 523);  // indices 500..522
-    EXPECT_NE(Blur.weight[500], 0);
-    EXPECT_EQ(Blur.weight[499], 0);
+    EXPECT_NEAR(TestContext().blur.size, 62.21, 0.005);
+    EXPECT_EQ(TestContext().blur.weight[kBlurTableCentre], 79);
+    EXPECT_EQ(TestContext().blur.start, 500);
+    EXPECT_EQ(TestContext().blur.end, 523);  // indices 500..522
+    EXPECT_NE(TestContext().blur.weight[500], 0);
+    EXPECT_EQ(TestContext().blur.weight[499], 0);
 
-    EXPECT_EQ(Kernel.directionCount, 32);
-    EXPECT_EQ(Kernel.weightThreshold, 20);
-    EXPECT_EQ(Kernel.radius, 385);
-    EXPECT_EQ(Kernel.radiusThird, 128);
-    EXPECT_EQ(Kernel.ringCount, 32);
+    EXPECT_EQ(TestContext().kernel.directionCount, 32);
+    EXPECT_EQ(TestContext().kernel.weightThreshold, 20);
+    EXPECT_EQ(TestContext().kernel.radius, 385);
+    EXPECT_EQ(TestContext().kernel.radiusThird, 128);
+    EXPECT_EQ(TestContext().kernel.ringCount, 32);
     const int32_t expected[] = {54, 55, 54, 54, 53, 52, 51, 49};
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(Kernel.ringWeight[k], expected[k]) << "ring " << k;
-    EXPECT_EQ(Kernel.entryCount / Kernel.directionCount, 24);
-    EXPECT_EQ(Kernel.entryCount % Kernel.directionCount, 0);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(TestContext().kernel.ringWeight[k], expected[k]) << "ring " << k;
+    EXPECT_EQ(TestContext().kernel.entryCount / TestContext().kernel.directionCount, 24);
+    EXPECT_EQ(TestContext().kernel.entryCount % TestContext().kernel.directionCount, 0);
 }
 
 TEST(RenderSetup, LightRingsMergeIntoTheNextEmittedRing) {
     // The same rings with threshold 0 give each ring's own weight.
     FilterRun run;
     Prepare(run, {"preview", true, 1.0f, 1, 50, 50});
-    const DirectionKernel merged = Kernel;
-    Kernel.weightThreshold = 0;
-    BuildDirectionTable(Kernel.twist);
-    const DirectionKernel single = Kernel;
+    const DirectionKernel merged = TestContext().kernel;
+    TestContext().kernel.weightThreshold = 0;
+    BuildDirectionTable(TestContext().kernel, TestContext().kernel.twist);
+    const DirectionKernel single = TestContext().kernel;
     ASSERT_EQ(single.entryCount, single.ringCount * single.directionCount);
     EXPECT_EQ(single.ringWeight[20], 19);
 
@@ -103,12 +103,12 @@ TEST(RenderSetup, RadiusAndScaleGiveRingSizes) {
     for (const auto& t : cases) {
         FilterRun run;
         Prepare(run, t.c);
-        EXPECT_EQ(Kernel.radius, t.radius) << t.c.name;
-        EXPECT_EQ(Kernel.radiusThird, t.third) << t.c.name;
-        EXPECT_EQ(Kernel.ringCount, t.rings) << t.c.name;
+        EXPECT_EQ(TestContext().kernel.radius, t.radius) << t.c.name;
+        EXPECT_EQ(TestContext().kernel.radiusThird, t.third) << t.c.name;
+        EXPECT_EQ(TestContext().kernel.ringCount, t.rings) << t.c.name;
         if (t.emitted >= 0) {
             // Threshold 0: every ring is emitted with its own weight.
-            EXPECT_EQ(Kernel.entryCount, t.emitted * 64) << t.c.name;
+            EXPECT_EQ(TestContext().kernel.entryCount, t.emitted * 64) << t.c.name;
         }
     }
 }
@@ -117,12 +117,12 @@ TEST(RenderSetup, RingsStartAtTheCentreAndStayWithinN) {
     FilterRun run;
     // The strongest twist.
     Prepare(run, {"final", false, 1.0f, 3, 50, 50, 100});
-    const int32_t N = Kernel.ringCount;
-    for (int32_t j = 0; j < Kernel.directionCount; ++j) EXPECT_EQ(Kernel.sampleOffset[j], 0);
-    for (int32_t e = 0; e < Kernel.entryCount; ++e) {
-        ASSERT_LE(std::abs(Kernel.rowOffset[e]), N - 1);
-        ASSERT_LE(std::abs(Kernel.columnOffset[e]), N - 1);
-        ASSERT_EQ(Kernel.sampleOffset[e], Kernel.rowOffset[e] * 600 + Kernel.columnOffset[e]);
+    const int32_t N = TestContext().kernel.ringCount;
+    for (int32_t j = 0; j < TestContext().kernel.directionCount; ++j) EXPECT_EQ(TestContext().kernel.sampleOffset[j], 0);
+    for (int32_t e = 0; e < TestContext().kernel.entryCount; ++e) {
+        ASSERT_LE(std::abs(TestContext().kernel.rowOffset[e]), N - 1);
+        ASSERT_LE(std::abs(TestContext().kernel.columnOffset[e]), N - 1);
+        ASSERT_EQ(TestContext().kernel.sampleOffset[e], TestContext().kernel.rowOffset[e] * 600 + TestContext().kernel.columnOffset[e]);
     }
     // Without twist, direction j of ring r points at pi/2 + pi (j + 0.5) / D,
     // starting half a step past the row: on ring 10 of 64 directions, j 0 is
@@ -135,18 +135,18 @@ TEST(RenderSetup, RingsStartAtTheCentreAndStayWithinN) {
         int32_t j, column, row;
     } points[] = {{0, 9, 0}, {16, 6, -7}, {31, 0, -9}, {32, 0, -9}, {48, -7, -6}, {63, -9, 0}};
     for (const auto& p : points) {
-        EXPECT_EQ(Kernel.columnOffset[r * D + p.j], p.column) << p.j;
-        EXPECT_EQ(Kernel.rowOffset[r * D + p.j], p.row) << p.j;
+        EXPECT_EQ(TestContext().kernel.columnOffset[r * D + p.j], p.column) << p.j;
+        EXPECT_EQ(TestContext().kernel.rowOffset[r * D + p.j], p.row) << p.j;
     }
     // On every ring, directions j and D - 1 - j mirror each other across the
     // column: the same row, the opposite column; and no offset reaches
     // beyond the ring's distance.
-    for (int32_t ring = 0; ring < Kernel.ringCount; ++ring) {
+    for (int32_t ring = 0; ring < TestContext().kernel.ringCount; ++ring) {
         for (int32_t j = 0; j < D; ++j) {
             const int32_t e = ring * D + j, mirror = ring * D + D - 1 - j;
-            ASSERT_EQ(Kernel.rowOffset[e], Kernel.rowOffset[mirror]) << ring << " " << j;
-            ASSERT_EQ(Kernel.columnOffset[e], -Kernel.columnOffset[mirror]) << ring << " " << j;
-            ASSERT_LE(Kernel.rowOffset[e] * Kernel.rowOffset[e] + Kernel.columnOffset[e] * Kernel.columnOffset[e],
+            ASSERT_EQ(TestContext().kernel.rowOffset[e], TestContext().kernel.rowOffset[mirror]) << ring << " " << j;
+            ASSERT_EQ(TestContext().kernel.columnOffset[e], -TestContext().kernel.columnOffset[mirror]) << ring << " " << j;
+            ASSERT_LE(TestContext().kernel.rowOffset[e] * TestContext().kernel.rowOffset[e] + TestContext().kernel.columnOffset[e] * TestContext().kernel.columnOffset[e],
                       ring * ring);
         }
     }
@@ -155,13 +155,14 @@ TEST(RenderSetup, RingsStartAtTheCentreAndStayWithinN) {
 TEST(RenderSetup, StalenessFollowsTheAnalysisInputs) {
     FilterRun run;
     FreshEngine(4);
+    run.context = &TestContext();
     DefaultParameters(run.parameters);
     run.width = 90;
     run.height = 70;
-    EXPECT_EQ(Kernel.stale, 1);  // before the first render
+    EXPECT_EQ(TestContext().kernel.stale, 1);  // before the first render
     PrepareRender(run);
-    Kernel.stale = 0;  // as the colouring pass leaves it
-    const double blurSize = Blur.size;
+    TestContext().kernel.stale = 0;  // as the colouring pass leaves it
+    const double blurSize = TestContext().blur.size;
 
     // Inputs outside the analysis (as the parameter table has them) leave it
     // current; the blur table is kept.
@@ -169,19 +170,19 @@ TEST(RenderSetup, StalenessFollowsTheAnalysisInputs) {
         if (p.feedsAnalysis) continue;
         run.parameters[p.index] += 7;
         PrepareRender(run);
-        EXPECT_EQ(Kernel.stale, 0) << p.name;
+        EXPECT_EQ(TestContext().kernel.stale, 0) << p.name;
     }
-    EXPECT_EQ(Blur.size, blurSize);
+    EXPECT_EQ(TestContext().blur.size, blurSize);
 
     // Each one the table says feeds it makes it stale.
     for (const ParameterInfo& p : kParameters) {
         if (!p.feedsAnalysis) continue;
         run.parameters[p.index] = p.index == Mode ? run.parameters[p.index] ^ 2 : run.parameters[p.index] + 3;
         PrepareRender(run);
-        EXPECT_EQ(Kernel.stale, 1) << p.name;
-        Kernel.stale = 0;
+        EXPECT_EQ(TestContext().kernel.stale, 1) << p.name;
+        TestContext().kernel.stale = 0;
         PrepareRender(run);  // the same inputs again: nothing changed
-        EXPECT_EQ(Kernel.stale, 0) << p.name;
+        EXPECT_EQ(TestContext().kernel.stale, 0) << p.name;
     }
 
     const struct {
@@ -190,32 +191,31 @@ TEST(RenderSetup, StalenessFollowsTheAnalysisInputs) {
     } changes[] = {
         {"width", [](FilterRun& r) { r.width += 1; }},
         {"height", [](FilterRun& r) { r.height -= 1; }},
-        {"InvocationCounter", [](FilterRun&) { InvocationCounter = (InvocationCounter + 1) & 15; }},
-        {"dialog", [](FilterRun&) { CurrentJHost = CurrentJHost ? nullptr : DialogToken(); }},
+        {"InvocationCounter", [](FilterRun&) { TestContext().invocationCounter = (TestContext().invocationCounter + 1) & 15; }},
+        {"dialog", [](FilterRun& r) { r.forDialog = !r.forDialog; }},
     };
     for (const auto& c : changes) {
         c.change(run);
         PrepareRender(run);
-        EXPECT_EQ(Kernel.stale, 1) << c.name;
-        Kernel.stale = 0;
+        EXPECT_EQ(TestContext().kernel.stale, 1) << c.name;
+        TestContext().kernel.stale = 0;
         PrepareRender(run);  // the same inputs again: nothing changed
-        EXPECT_EQ(Kernel.stale, 0) << c.name;
+        EXPECT_EQ(TestContext().kernel.stale, 0) << c.name;
     }
-    CurrentJHost = nullptr;
 
     // A NaN signature never matches, and staleness is never cleared here.
-    ConfigureKernel(Kernel.radius, std::nan(""), run.width, run.height);
-    EXPECT_EQ(Kernel.stale, 1);
+    ConfigureKernel(TestContext().kernel, TestContext().kernel.radius, std::nan(""), run.width, run.height);
+    EXPECT_EQ(TestContext().kernel.stale, 1);
 }
 
 TEST(RenderSetup, BrightnessCurve) {
-    BuildBrightnessCurve(50);
-    EXPECT_EQ(BrightnessCurve[0], 0);
-    EXPECT_EQ(BrightnessCurve[4095], 4095);
+    BuildBrightnessCurve(TestContext().brightnessCurve, 50);
+    EXPECT_EQ(TestContext().brightnessCurve[0], 0);
+    EXPECT_EQ(TestContext().brightnessCurve[4095], 4095);
     for (int i = 0; i < kCurveSize; ++i) {
         // The identity within truncation.
-        ASSERT_GE(BrightnessCurve[i], i - 1) << i;
-        ASSERT_LE(BrightnessCurve[i], i) << i;
+        ASSERT_GE(TestContext().brightnessCurve[i], i - 1) << i;
+        ASSERT_LE(TestContext().brightnessCurve[i], i) << i;
     }
 
     const struct {
@@ -228,13 +228,13 @@ TEST(RenderSetup, BrightnessCurve) {
         {100, 2047, 3071}, {100, 0, 0},  {100, 4095, 4095},
     };
     for (const auto& p : points) {
-        BuildBrightnessCurve(p.brightness);
-        EXPECT_NEAR(BrightnessCurve[p.index], p.expected, 1) << p.brightness << " at " << p.index;
+        BuildBrightnessCurve(TestContext().brightnessCurve, p.brightness);
+        EXPECT_NEAR(TestContext().brightnessCurve[p.index], p.expected, 1) << p.brightness << " at " << p.index;
     }
-    BuildBrightnessCurve(0);
-    for (int i = 1; i < kCurveSize; ++i) ASSERT_GE(BrightnessCurve[i], BrightnessCurve[i - 1]) << i;
-    BuildBrightnessCurve(100);
-    for (int i = 1; i < kCurveSize; ++i) ASSERT_GE(BrightnessCurve[i], BrightnessCurve[i - 1]) << i;
+    BuildBrightnessCurve(TestContext().brightnessCurve, 0);
+    for (int i = 1; i < kCurveSize; ++i) ASSERT_GE(TestContext().brightnessCurve[i], TestContext().brightnessCurve[i - 1]) << i;
+    BuildBrightnessCurve(TestContext().brightnessCurve, 100);
+    for (int i = 1; i < kCurveSize; ++i) ASSERT_GE(TestContext().brightnessCurve[i], TestContext().brightnessCurve[i - 1]) << i;
 }
 
 // The tables over a wide sweep of settings and scales, hashed.
@@ -248,7 +248,8 @@ uint64_t SweepTables() {
                 for (int32_t radius = 0; radius <= 100; radius += 4) {
                     for (int32_t turbulence = 0; turbulence <= 100; turbulence += 25) {
                         FreshEngine(counter);
-                        CurrentJHost = dialog ? DialogToken() : nullptr;
+                        run.context = &TestContext();
+                        run.forDialog = dialog != 0;
                         DefaultParameters(run.parameters);
                         run.parameters[Radius] = radius;
                         run.parameters[Turbulence] = turbulence;
@@ -257,18 +258,17 @@ uint64_t SweepTables() {
                         run.width = 613;
                         run.height = 401;
                         PrepareRender(run);
-                        hash = HashValues(Blur.weight + Blur.start, size_t(Blur.end - Blur.start), hash);
-                        hash = HashValues(Kernel.ringWeight, size_t(Kernel.entryCount / Kernel.directionCount), hash);
-                        hash = HashValues(Kernel.sampleOffset, size_t(Kernel.entryCount), hash);
+                        hash = HashValues(TestContext().blur.weight + TestContext().blur.start, size_t(TestContext().blur.end - TestContext().blur.start), hash);
+                        hash = HashValues(TestContext().kernel.ringWeight, size_t(TestContext().kernel.entryCount / TestContext().kernel.directionCount), hash);
+                        hash = HashValues(TestContext().kernel.sampleOffset, size_t(TestContext().kernel.entryCount), hash);
                     }
                 }
             }
         }
     }
-    CurrentJHost = nullptr;
     for (int32_t b = 0; b <= 100; ++b) {
-        BuildBrightnessCurve(b);
-        hash = HashValues(BrightnessCurve, kCurveSize, hash);
+        BuildBrightnessCurve(TestContext().brightnessCurve, b);
+        hash = HashValues(TestContext().brightnessCurve, kCurveSize, hash);
     }
     return hash;
 }

@@ -26,7 +26,7 @@ TEST(RenderTiming, DISABLED_FinalRenderOfTheSamplePhoto) {
     HostImage image(width, height);
     std::copy(pixels, pixels + size_t(width) * height * 3, image.in.begin());
     stbi_image_free(pixels);
-    ASSERT_TRUE(AllocateWorkBuffers(int64_t(width) * height));
+    ASSERT_TRUE(AllocateWorkBuffers(TestContext().buffers, int64_t(width) * height));
 
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(RenderEffect(image.run), 0);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/render_driver.h"
 
@@ -34,8 +35,23 @@ PictureWindow WindowAround(int32_t centreX, int32_t centreY, int32_t width, int3
 
 // The rows and columns around a pixel whose source the final render reads
 // for it: the blur's reach and the analysis rays'. Read from the tables the
-// last PrepareRender built.
-int32_t FinalRenderReach();
+// context's last PrepareRender built.
+int32_t FinalRenderReach(const RenderContext& context);
+
+// What RenderFinalWindow keeps in its context (RenderContext::window): the
+// window and the analysis settings a kept window analysis belongs to, and
+// its pixels, the analysis triples of the cut-out's rows that the window
+// covers.
+struct WindowAnalysis {
+    bool valid = false;
+    const uint8_t* source = nullptr;
+    int32_t sourceStride = 0, bytesPerPixel = 0;
+    PictureWindow cut, window;
+    double signature = 0, blurSize = 0;
+    int32_t radius = 0, blurStart = 0;
+    int32_t ownMaximum = 0;
+    std::vector<int16_t> analysis;
+};
 
 // The largest picture whose whole analysis StrengthMaximumSearch keeps (6
 // bytes a pixel beside the work buffers' 19).
@@ -52,11 +68,13 @@ constexpr int32_t kWindowOwnMaximum = -1;
 // whole picture as the final path sets it up: source, mask, size, strides,
 // render scale and parameters (unpacked and limited); its destination is a
 // buffer of the picture's size whose cut-out around the window the passes
-// use as their own. The work buffers must cover the cut-out.
+// use as their own. The context's work buffers must cover the cut-out. It
+// renders as the final render does, whatever run.forDialog says.
 //
-// The analysis of the window is kept: a later call for the same window and
-// analysis settings (another maximum, Mix, Brightness, Saturation) runs the
-// colouring alone. Afterwards the engine counts its analysis as stale.
+// The analysis of the window is kept in the context: a later call for the
+// same window and analysis settings (another maximum, Mix, Brightness,
+// Saturation) runs the colouring alone. Afterwards the context counts its
+// analysis as stale.
 //
 // The passes run watched as RunPassesWatched runs them. Returns 0 when the
 // window was rendered; the watch's answer when it stopped the render (`out`
@@ -73,16 +91,17 @@ class StrengthMaximumSearch;
 int32_t RenderFinalWindow(FilterRun& run, const PictureWindow& window, const StrengthMaximumSearch& search,
                           uint8_t* out, int32_t outStride, int32_t watchEveryMs, RenderWatch watch, void* context);
 
-// Forgets the window analysis RenderFinalWindow keeps (a new picture, or its
-// memory is wanted back).
-void ForgetFinalWindow();
+// Forgets the window analysis RenderFinalWindow keeps in the context (a new
+// picture, or its memory is wanted back).
+void ForgetFinalWindow(RenderContext& context);
 
 // Finds the strongest texture of the final render's analysis over the whole
 // picture, one band of rows (with its reach) at a time, so that a stopped
-// search loses one band at most and can go on later. It works in the work
-// buffers beyond the first `reservedPixels` and puts the engine's set-up
-// back after each band, so that the dialog's preview keeps the analysis it
-// holds there. Where memory allows (kKeptAnalysisPixels), it keeps the
+// search loses one band at most and can go on later. It renders with a
+// context of its own, in the run's context's work buffers beyond the first
+// `reservedPixels`, so that the dialog's preview keeps the analysis it holds
+// there (when a band does not fit beside them, it takes the whole buffers
+// and the run's context analyses afresh). Where memory allows (kKeptAnalysisPixels), it keeps the
 // analysis of every row as well: any window is then coloured from it.
 class StrengthMaximumSearch {
 public:
@@ -92,7 +111,7 @@ public:
     // Aims the search at the run's picture and analysis settings (run set up
     // as for RenderFinalWindow): a search for other ones starts over.
     void Follow(const FilterRun& run);
-    // Starts over, and frees the kept analysis.
+    // Starts over, and frees the kept analysis and the search's context.
     void Forget();
     // Whether the search is for the run's picture and analysis settings.
     bool For(const FilterRun& run) const { return key_.valid && KeyOf(run) == key_; }
@@ -126,6 +145,7 @@ private:
     static Key KeyOf(const FilterRun& run);
 
     int32_t bandRows_;
+    std::unique_ptr<RenderContext> context_;
     Key key_;
     std::unique_ptr<int16_t[]> kept_;
     int64_t keptPixels_ = 0;

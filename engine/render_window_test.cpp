@@ -72,23 +72,23 @@ TEST_P(RenderWindow, WindowsEqualTheCropOfTheWholeFinalRender) {
         whole.SetParameter(setting.parameter, setting.value);
         whole.SetParameter(setting.second, setting.secondValue);
         ASSERT_EQ(whole.Render(), 0);
-        const int32_t wholeMaximum = StrengthMax;
+        const int32_t wholeMaximum = TestContext().strengthMax;
         const bool shortReach = setting.scale == 1.0f;
         if (shortReach) {
-            ASSERT_LT(FinalRenderReach(), 30) << "the cut-outs would not lie inside the picture";
+            ASSERT_LT(FinalRenderReach(TestContext()), 30) << "the cut-outs would not lie inside the picture";
         }
 
         // The dialog is open: a preview of another size renders first.
         FreshEngine(3);
-        CurrentJHost = DialogToken();
         HostImage preview(60, 44, P);
+        preview.run.forDialog = true;
         preview.Target();
         PrepareRender(preview.run);
         ASSERT_EQ(RunPasses(preview.run, 16, [](FilterRun&, int32_t, int32_t, void*) { return 0; }, nullptr), 0);
         const int64_t previewValues = 60 * 44 * 3;
-        const uint64_t previewAnalysis = HashValues(AnalysisBuffer, size_t(previewValues));
-        const int32_t previewMaximum = StrengthMax;
-        const double previewSignature = Kernel.signature;
+        const uint64_t previewAnalysis = HashValues(TestContext().buffers.analysis, size_t(previewValues));
+        const int32_t previewMaximum = TestContext().strengthMax;
+        const double previewSignature = TestContext().kernel.signature;
 
         HostImage detail(W, H, P, 5, 3);
         detail.in = whole.in;
@@ -102,6 +102,21 @@ TEST_P(RenderWindow, WindowsEqualTheCropOfTheWholeFinalRender) {
         detail.SetParameter(setting.second, setting.secondValue);
         detail.Target();
         LimitSliderParameters(detail.run.parameters);
+        // The dialog's run: its search works beside the preview's pixels in
+        // the preview's context, its windows render with a context of their
+        // own in the same buffers.
+        detail.run.forDialog = true;
+        RenderContext detailEngine;
+        detailEngine.invocationCounter = TestContext().invocationCounter;
+        detailEngine.buffers = WorkBuffersPast(TestContext().buffers, 0);
+        const auto asDetail = [&detail, &detailEngine]() -> FilterRun& {
+            detail.run.context = &detailEngine;
+            return detail.run;
+        };
+        const auto asPreview = [&detail]() -> FilterRun& {
+            detail.run.context = &TestContext();
+            return detail.run;
+        };
 
         StrengthMaximumSearch search(16);
         search.Follow(detail.run);
@@ -114,14 +129,14 @@ TEST_P(RenderWindow, WindowsEqualTheCropOfTheWholeFinalRender) {
             ASSERT_GT(search.RowsDone(), before);
         }
         EXPECT_EQ(search.Maximum(), wholeMaximum);
-        EXPECT_TRUE(RenderingForDialog());
+        EXPECT_EQ(TestContext().kernel.directionCount, 32) << "the search changed the dialog's set-up";
         if (shortReach) {
             // The bands fit beside the preview's pixels: its analysis and
             // set-up are as it left them.
-            EXPECT_EQ(HashValues(AnalysisBuffer, size_t(previewValues)), previewAnalysis);
-            EXPECT_EQ(StrengthMax, previewMaximum);
-            EXPECT_EQ(Kernel.signature, previewSignature);
-            EXPECT_EQ(Kernel.stale, 0);
+            EXPECT_EQ(HashValues(TestContext().buffers.analysis, size_t(previewValues)), previewAnalysis);
+            EXPECT_EQ(TestContext().strengthMax, previewMaximum);
+            EXPECT_EQ(TestContext().kernel.signature, previewSignature);
+            EXPECT_EQ(TestContext().kernel.stale, 0);
         }
 
         const struct {
@@ -147,25 +162,25 @@ TEST_P(RenderWindow, WindowsEqualTheCropOfTheWholeFinalRender) {
                                               << window.height;
             const int32_t outStride = window.width * P + 7;
             std::vector<uint8_t> out(size_t(outStride) * window.height, 0xCD);
-            ASSERT_EQ(RenderFinalWindow(detail.run, window, kWindowOwnMaximum, out.data(), outStride, 1, NeverStop,
+            ASSERT_EQ(RenderFinalWindow(asDetail(), window, kWindowOwnMaximum, out.data(), outStride, 1, NeverStop,
                                         nullptr),
                       0);
             // Another band of a search in between, as the dialog runs one
             // while it waits; then only the colouring runs.
             StrengthMaximumSearch other(16);
-            other.Follow(detail.run);
-            ASSERT_EQ(other.Step(detail.run, 0, 1, NeverStop, nullptr), 0);
-            const uint64_t serial = RenderSerial();
-            ASSERT_EQ(RenderFinalWindow(detail.run, window, search.Maximum(), out.data(), outStride, 1, NeverStop,
+            other.Follow(asPreview());
+            ASSERT_EQ(other.Step(asPreview(), 0, 1, NeverStop, nullptr), 0);
+            const uint64_t serial = detailEngine.serial;
+            ASSERT_EQ(RenderFinalWindow(asDetail(), window, search.Maximum(), out.data(), outStride, 1, NeverStop,
                                         nullptr),
                       0);
-            EXPECT_EQ(RenderSerial(), serial + 1) << "the window's analysis ran again";
+            EXPECT_EQ(detailEngine.serial, serial + 1) << "the window's analysis ran again";
             // From the search's kept analysis of the whole picture: the
             // colouring alone, the same bytes.
             std::vector<uint8_t> fromKept(out.size(), 0xCD);
             ASSERT_NE(search.KeptAnalysis(), nullptr);
-            ASSERT_EQ(RenderFinalWindow(detail.run, window, search, fromKept.data(), outStride, 1, NeverStop, nullptr), 0);
-            EXPECT_EQ(RenderSerial(), serial + 2);
+            ASSERT_EQ(RenderFinalWindow(asDetail(), window, search, fromKept.data(), outStride, 1, NeverStop, nullptr), 0);
+            EXPECT_EQ(detailEngine.serial, serial + 2);
             EXPECT_TRUE(fromKept == out) << "coloured from the kept analysis";
             for (int32_t y = 0; y < window.height; ++y) {
                 for (int32_t b = 0; b < window.width * P; ++b) {
@@ -177,16 +192,15 @@ TEST_P(RenderWindow, WindowsEqualTheCropOfTheWholeFinalRender) {
                     ASSERT_EQ(out[size_t(y) * outStride + b], 0xCD) << "padding written";
             }
         }
-        EXPECT_TRUE(RenderingForDialog()) << "the dialog's set-up comes back after a window";
-        CurrentJHost = nullptr;
-        ForgetFinalWindow();
+        EXPECT_TRUE(detail.run.forDialog) << "the dialog's set-up comes back after a window";
+        detail.run.context = &TestContext();
     }
 }
 
 TEST_P(RenderWindow, RefusesWindowsOutsideThePictureAndReportsAStop) {
     HostImage image(40, 30);
     image.Target();
-    ASSERT_TRUE(AllocateWorkBuffers(40 * 30));
+    ASSERT_TRUE(AllocateWorkBuffers(TestContext().buffers, 40 * 30));
     std::vector<uint8_t> out(40 * 30 * 3, 0xCD);
     const PictureWindow outside[] = {{-1, 0, 10, 10}, {0, 0, 41, 10}, {35, 25, 6, 5}, {0, 0, 0, 5}};
     for (const PictureWindow& window : outside)
@@ -194,7 +208,7 @@ TEST_P(RenderWindow, RefusesWindowsOutsideThePictureAndReportsAStop) {
     const auto stop = [](FilterRun&, int64_t, void*) -> int32_t { return 7; };
     EXPECT_EQ(RenderFinalWindow(image.run, {0, 0, 10, 10}, kWindowOwnMaximum, out.data(), 120, 1, stop, nullptr), 7);
     for (uint8_t byte : out) ASSERT_EQ(byte, 0xCD);
-    ReleaseWorkBuffers();
+    ReleaseWorkBuffers(TestContext().buffers);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RenderWindow, ::testing::Values(EngineKind::Reference, EngineKind::Fast),

@@ -1,29 +1,23 @@
 #include "gegl-op/op_render.h"
 
-#include <mutex>
+#include <memory>
+#include <new>
 
 #include "engine/picture_render.h"
 #include "engine/reduced_picture.h"
+#include "host_interface/plugin_interface.h"
 
 namespace {
 
-// The engine's state is module-level: one render at a time in the process,
-// whichever thread GEGL calls from.
-std::mutex& EngineLock() {
-    static std::mutex lock;
-    return lock;
-}
-
+// Each call renders with an engine context of its own, so that GEGL may
+// call from several threads at once.
 int16_t Render(std::vector<uint8_t>& pixels, int32_t width, int32_t height, int32_t planes,
                const int32_t values[kParameterCount], PictureRenderPath path) {
     const std::vector<uint8_t> source = pixels;
     const PicturePixels picture = PackedPicture(width, height, planes, source.data(), pixels.data(), nullptr);
-    std::lock_guard<std::mutex> hold(EngineLock());
-    // Each preview render may be of another picture than the last.
-    if (path == PictureRenderPath::Preview) ResetPreviewEngine();
-    const int16_t status = RenderPicturePixels(picture, values, path);
-    ReleasePictureRenderBuffers();
-    return status;
+    std::unique_ptr<PictureRenderContext> context(new (std::nothrow) PictureRenderContext);
+    if (!context) return memFullErr;
+    return RenderPicturePixels(*context, picture, values, path);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <memory>
 #include <vector>
 
 #include "engine/picture_render.h"
@@ -92,7 +93,8 @@ std::vector<uint8_t> Expected(const Picture& p, const int props[kOpPropertyCount
     RenderValues(props, values);
     std::vector<uint8_t> out = p.bytes;
     const PicturePixels picture = PackedPicture(p.width, p.height, p.planes, p.bytes.data(), out.data(), nullptr);
-    EXPECT_EQ(RenderPicturePixels(picture, values, PictureRenderPath::Final), 0);
+    auto context = std::make_unique<PictureRenderContext>();
+    EXPECT_EQ(RenderPicturePixels(*context, picture, values, PictureRenderPath::Final), 0);
     return out;
 }
 

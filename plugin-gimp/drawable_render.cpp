@@ -3,6 +3,8 @@
 #include <gegl.h>
 
 #include <algorithm>
+#include <memory>
+#include <new>
 
 #include "engine/picture_render.h"
 #include "host_interface/plugin_interface.h"
@@ -153,13 +155,14 @@ bool RenderDrawable(gint32 image, gint32 drawable, const int32_t values[kParamet
     const PictureProgress progress = [](int32_t done, int32_t total) {
         if (total > 0) gimp_progress_update(double(done) / double(total));
     };
-    int16_t status;
-    {
+    std::unique_ptr<PictureRenderContext> engine(new (std::nothrow) PictureRenderContext);
+    int16_t status = memFullErr;
+    if (engine) {
         const StoppableRender stoppable;
-        status = RenderPicturePixels(picture, values, PictureRenderPath::Final, progress,
+        status = RenderPicturePixels(*engine, picture, values, PictureRenderPath::Final, progress,
                                      [] { return StopSignalled(); });
     }
-    ReleasePictureRenderBuffers();
+    engine.reset();
     if (status != noErr) {
         gimp_progress_end();
         error = status == memFullErr        ? "not enough memory for Torquel's render"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct Dialog {
     GtkObject* sliders[kParameterCount] = {};
     GtkWidget* toggles[kParameterCount] = {};
     std::vector<ListedPreset> presets;
+    // The engine's context for the preview's renders, which reuse each
+    // other's analysis of the picture.
+    std::unique_ptr<PictureRenderContext> engine = std::make_unique<PictureRenderContext>();
     // Set while the dialog itself moves the controls.
     bool settingControls = false;
 
@@ -94,7 +98,7 @@ void RenderPreview(Dialog& d) {
                                                     d.masked ? d.mask.data() : nullptr);
         int32_t values[kParameterCount];
         std::memcpy(values, d.values, sizeof values);
-        const int16_t status = RenderPicturePixels(picture, values, PictureRenderPath::Preview, nullptr,
+        const int16_t status = RenderPicturePixels(*d.engine, picture, values, PictureRenderPath::Preview, nullptr,
                                                    [&d]() { return PreviewInterrupted(d); });
         if (status == noErr) {
             d.shown.swap(out);
@@ -320,7 +324,7 @@ bool RunSettingsDialog(gint32 image, gint32 drawable, int32_t values[kParameterC
     Dialog d;
     std::memcpy(d.values, values, sizeof d.values);
     LoadPreviewPicture(d, image, drawable);
-    ResetPreviewEngine();
+    ResetPreviewEngine(*d.engine);
 
     std::vector<ControlBinding> bindings;
     d.window = Build(d, bindings);
@@ -336,7 +340,7 @@ bool RunSettingsDialog(gint32 image, gint32 drawable, int32_t values[kParameterC
     d.closing = true;
     if (d.idleRender) g_source_remove(d.idleRender);
     gtk_widget_destroy(d.window);
-    ReleasePictureRenderBuffers();
+    ReleasePictureRenderBuffers(*d.engine);
 
     if (response != GTK_RESPONSE_OK) return false;
     std::memcpy(values, d.values, sizeof d.values);

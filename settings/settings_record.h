@@ -10,9 +10,7 @@
 
 struct FilterRecord;
 struct FilterRun;
-class JHost;
-class JPreview;
-class JProgressStrip;
+struct RenderContext;
 
 // How the record code reaches the dialog's controls without knowing about
 // windows: element i of the dialog's table owns parameter i.
@@ -22,6 +20,19 @@ public:
     virtual int32_t GetValue(int element) = 0;
     // The control clamps the value to its own range.
     virtual void SetValue(int element, int32_t value) = 0;
+};
+
+// How the render driver reaches the main dialog while it is open, without
+// knowing about windows: the dialog implements this and links it into the
+// store.
+class DialogRenderer {
+public:
+    virtual ~DialogRenderer() = default;
+    // The dialog has its preview pane: RenderEffect then takes the preview
+    // path, RenderPreview, rather than the final one.
+    virtual bool HasPreviewPane() const = 0;
+    // The preview path; returns 0.
+    virtual int16_t RenderPreview(FilterRun& run) = 0;
 };
 
 constexpr int kParameterArraySize = 150;
@@ -35,11 +46,9 @@ struct SettingsStore {
     const uint8_t* layout = ParameterLayout;  // null: the conversions do nothing
     uint8_t record[kRecordBufferSize] = {};
     FilterRun* run = nullptr;
-    JPreview* preview = nullptr;
-    JProgressStrip* progressStrip = nullptr;
     // Non-null exactly while the main dialog exists.
-    JHost* host = nullptr;
-    // The dialog's controls; set together with host.
+    DialogRenderer* dialog = nullptr;
+    // The dialog's controls, while its element host exists.
     ParameterControls* controls = nullptr;
     FilterRecord* filterRecord = nullptr;
     int32_t planes = 0;
@@ -58,7 +67,13 @@ struct FilterRun {
     int32_t parameters[kParameterArraySize] = {};
     SettingsStore* store = nullptr;
 
-    // Render driver state.
+    // Render driver state. The context holds the tables, the kernel, the
+    // work buffers and what the passes keep between renders; the caller
+    // owns it. forDialog: the run renders for the main dialog (32
+    // directions, merged rings, the Preview switch honoured). passCount is
+    // the engine's kPassCount.
+    RenderContext* context = nullptr;
+    bool forDialog = false;
     int32_t passCount = 6;
     const uint8_t* source = nullptr;
     uint8_t* destination = nullptr;

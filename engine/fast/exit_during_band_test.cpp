@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "engine/fast/fast_bands.h"
@@ -47,7 +48,14 @@ enum class Exiter { Helper, CallingThreadsSignalHandler };
         pthread_kill(CallingThread, SIGUSR1);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     };
-    RunTasks(BandPool(), 2, 2, task);
+    // The pool of a render context held as the shells hold theirs, by the
+    // function that renders: exit() leaves it alone.
+    std::unique_ptr<RenderContext> context(new RenderContext);
+    FilterRun run;
+    run.context = context.get();
+    FastEngineState* state = FastStateOf(run);
+    if (!state) std::_Exit(1);
+    RunTasks(state->pool, 2, 2, task);
     std::_Exit(1);  // the band ended without the exit
 }
 

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "settings/settings_record.h"
-#include "engine/render_setup.h"
 
 namespace {
 
@@ -24,26 +23,27 @@ struct AnalysisPlan {
 };
 
 bool PlanAnalysis(const FilterRun& run, const FastKernels& kernels, int32_t bandRows, AnalysisPlan& plan) {
+    const DirectionKernel& kernel = run.context->kernel;
     const int32_t W = run.width, H = run.height;
-    const int32_t D = Kernel.directionCount;
-    if (Kernel.width != W || Kernel.height != H) return false;
+    const int32_t D = kernel.directionCount;
+    if (kernel.width != W || kernel.height != H) return false;
     if (D != 32 && D != 64) return false;
-    if (Kernel.entryCount < 0 || Kernel.entryCount % D != 0) return false;
-    const int32_t rings = Kernel.entryCount / D;
-    if (rings > Kernel.ringCount || rings > kMaxKernelRings) return false;
+    if (kernel.entryCount < 0 || kernel.entryCount % D != 0) return false;
+    const int32_t rings = kernel.entryCount / D;
+    if (rings > kernel.ringCount || rings > kMaxKernelRings) return false;
     const int32_t angle = run.parameters[Angle];
     if (!InByteRange(angle)) return false;
 
     int64_t weightSum = 0;
     int32_t reach = 0;
     for (int32_t k = 0; k < rings; ++k) {
-        const int32_t w = Kernel.ringWeight[k];
+        const int32_t w = kernel.ringWeight[k];
         if (w < 0 || w > 32767) return false;
         weightSum += w;
         for (int32_t j = 0; j < D; ++j) {
             const int32_t e = k * D + j;
-            const int32_t dr = Kernel.rowOffset[e] < 0 ? -Kernel.rowOffset[e] : Kernel.rowOffset[e];
-            const int32_t dc = Kernel.columnOffset[e] < 0 ? -Kernel.columnOffset[e] : Kernel.columnOffset[e];
+            const int32_t dr = kernel.rowOffset[e] < 0 ? -kernel.rowOffset[e] : kernel.rowOffset[e];
+            const int32_t dc = kernel.columnOffset[e] < 0 ? -kernel.columnOffset[e] : kernel.columnOffset[e];
             if (dr > reach) reach = dr;
             if (dc > reach) reach = dc;
         }
@@ -100,20 +100,20 @@ bool PlanAnalysis(const FilterRun& run, const FastKernels& kernels, int32_t band
     // least one ring is left for the tables).
     int32_t centre = 0;
     int32_t centreWeight = 0;
-    while (FastEngineCentreRingsApart() && centre < rings - 1 && centreWeight + Kernel.ringWeight[centre] <= 32767) {
+    while (FastEngineCentreRingsApart() && centre < rings - 1 && centreWeight + kernel.ringWeight[centre] <= 32767) {
         bool atPixel = true;
         for (int32_t j = 0; j < D && atPixel; ++j) {
-            atPixel = Kernel.rowOffset[centre * D + j] == 0 && Kernel.columnOffset[centre * D + j] == 0;
+            atPixel = kernel.rowOffset[centre * D + j] == 0 && kernel.columnOffset[centre * D + j] == 0;
         }
         if (!atPixel) break;
-        centreWeight += Kernel.ringWeight[centre];
+        centreWeight += kernel.ringWeight[centre];
         ++centre;
     }
     const int32_t kept = rings - centre;
     const int32_t pairs = (kept + 1) / 2;
     const int32_t perDirection = 2 * pairs;
     const int64_t entries = int64_t(D) * perDirection;
-    int32_t* tables = reinterpret_cast<int32_t*>(AnalysisTableScratch().Reserve((4 * entries + pairs + 16) * 4));
+    int32_t* tables = reinterpret_cast<int32_t*>(FastState(run).tables.Reserve((4 * entries + pairs + 16) * 4));
     if (!tables) return false;
     int32_t* lumaDirect = tables;
     int32_t* colourDirect = lumaDirect + entries;
@@ -125,7 +125,7 @@ bool PlanAnalysis(const FilterRun& run, const FastKernels& kernels, int32_t band
             // An odd ring count repeats the last ring, with weight 0.
             const int32_t e = (centre + (k < kept ? k : kept - 1)) * D + j;
             const int64_t at = int64_t(j) * perDirection + k;
-            const int32_t dr = Kernel.rowOffset[e], dc = Kernel.columnOffset[e];
+            const int32_t dr = kernel.rowOffset[e], dc = kernel.columnOffset[e];
             lumaDirect[at] = int32_t(int64_t(dr) * W + dc);
             colourDirect[at] = int32_t((int64_t(dr) * W + dc) * 6);
             lumaScratch[at] = dr * plan.scratchStride + dc;
@@ -133,8 +133,8 @@ bool PlanAnalysis(const FilterRun& run, const FastKernels& kernels, int32_t band
         }
     }
     for (int32_t p = 0; p < pairs; ++p) {
-        const int32_t w0 = Kernel.ringWeight[centre + 2 * p];
-        const int32_t w1 = 2 * p + 1 < kept ? Kernel.ringWeight[centre + 2 * p + 1] : 0;
+        const int32_t w0 = kernel.ringWeight[centre + 2 * p];
+        const int32_t w1 = 2 * p + 1 < kept ? kernel.ringWeight[centre + 2 * p + 1] : 0;
         weightPairs[p] = int32_t(uint32_t(w0) | (uint32_t(w1) << 16));
     }
     // (A pixel's linear offsets must fit an int32 too.)
@@ -146,7 +146,7 @@ bool PlanAnalysis(const FilterRun& run, const FastKernels& kernels, int32_t band
     common.ringPairs = pairs;
     common.weightPairs = weightPairs;
     common.colourWeightSum = weightSum < 1 ? 1 : int32_t(weightSum);
-    common.inverted = Kernel.inverted;
+    common.inverted = kernel.inverted;
     plan.direct = common;
     plan.direct.lumaOffsets = lumaDirect;
     plan.direct.colourOffsets = colourDirect;
@@ -169,9 +169,10 @@ void FillScratchTile(const FilterRun& run, const AnalysisPlan& plan, int32_t r0,
     const int32_t insideEnd = Clamp(W - left, insideBegin, width);
     for (int32_t sr = 0; sr < rows + 2 * plan.reach; ++sr) {
         const int64_t source = int64_t(Clamp(r0 - plan.reach + sr, 0, H - 1)) * W;
-        const int16_t* plusRow = PlusLumaBuffer + source;
-        const int16_t* minusRow = MinusLumaBuffer + source;
-        const int16_t* colourRow = ColourBuffer + source * 3;
+        const WorkBuffers& b = BuffersOf(run);
+        const int16_t* plusRow = b.plusLuma + source;
+        const int16_t* minusRow = b.minusLuma + source;
+        const int16_t* colourRow = b.colour + source * 3;
         int16_t* p = plus + int64_t(sr) * stride;
         int16_t* m = minus + int64_t(sr) * stride;
         int16_t* c = colour + int64_t(sr) * stride * 3;
@@ -206,12 +207,12 @@ bool Analyse(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t 
     const int32_t tileBands = (end - begin + plan.tileRows - 1) / plan.tileRows;
     const int32_t strips = plan.strips;
     const int32_t tasks = tileBands * strips;
-    const int32_t threads = ThreadsFor(int64_t(end - begin) * W * 64, tasks);
+    const int32_t threads = ThreadsFor(run, int64_t(end - begin) * W * 64, tasks);
 
     const int64_t scratchPixels = int64_t(plan.scratchRows) * plan.scratchStride;
     for (int32_t w = 0; w < threads; ++w) {
-        if (!BandScratch(w).luma.Reserve(scratchPixels * 4 + 64) || !BandScratch(w).colour.Reserve(scratchPixels * 6 + 64) ||
-            !BandScratch(w).analysis.Reserve(kernels.analysisScratchBytes(plan.tileColumns))) {
+        if (!BandScratch(run, w).luma.Reserve(scratchPixels * 4 + 64) || !BandScratch(run, w).colour.Reserve(scratchPixels * 6 + 64) ||
+            !BandScratch(run, w).analysis.Reserve(kernels.analysisScratchBytes(plan.tileColumns))) {
             return false;
         }
     }
@@ -229,7 +230,7 @@ bool Analyse(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t 
         AnalysisTile tile;
         tile.rows = r1 - r0;
         tile.columns = c1 - c0;
-        tile.analysis = AnalysisBuffer + (int64_t(r0) * W + c0) * 3;
+        tile.analysis = BuffersOf(run).analysis + (int64_t(r0) * W + c0) * 3;
         tile.analysisStride = W * 3;
         // The work buffers serve when every sample lies inside the image,
         // including the block's overhang and the byte after the last colour
@@ -239,14 +240,14 @@ bool Analyse(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t 
         const AnalysisKernelTables* tables;
         if (inside) {
             const int64_t at = int64_t(r0) * W + c0;
-            tile.plus = PlusLumaBuffer + at;
-            tile.minus = MinusLumaBuffer + at;
+            tile.plus = BuffersOf(run).plusLuma + at;
+            tile.minus = BuffersOf(run).minusLuma + at;
             tile.lumaStride = W;
-            tile.colourBytes = ColourBytes() + at * 6;
+            tile.colourBytes = BuffersOf(run).ColourBytes() + at * 6;
             tile.colourRowBytes = W * 6;
             tables = &plan.direct;
         } else {
-            WorkerScratch& s = BandScratch(worker);
+            WorkerScratch& s = BandScratch(run, worker);
             int16_t* plus = reinterpret_cast<int16_t*>(s.luma.Data());
             int16_t* minus = plus + scratchPixels;
             int16_t* colour = reinterpret_cast<int16_t*>(s.colour.Data());
@@ -259,17 +260,18 @@ bool Analyse(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t 
             tile.colourRowBytes = plan.scratchStride * 6;
             tables = &plan.scratch;
         }
-        const int32_t found = kernels.analyseTile(tile, *tables, BandScratch(worker).analysis.Data());
+        const int32_t found = kernels.analyseTile(tile, *tables, BandScratch(run, worker).analysis.Data());
         if (found > strongest[worker]) strongest[worker] = found;
     };
-    RunTasks(BandPool(), threads, tasks, task);
+    RunTasks(BandPool(run), threads, tasks, task);
 
     int32_t bandMax = 0;
     for (int32_t w = 0; w < threads; ++w) {
         if (strongest[w] > bandMax) bandMax = strongest[w];
     }
     // Pixel (0, 0) starts the maximum afresh; strengths are never negative.
-    StrengthMax = begin == 0 ? bandMax : (bandMax > StrengthMax ? bandMax : StrengthMax);
+    int32_t& strengthMax = run.context->strengthMax;
+    strengthMax = begin == 0 ? bandMax : (bandMax > strengthMax ? bandMax : strengthMax);
     return true;
 }
 

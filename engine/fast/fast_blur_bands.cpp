@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "settings/settings_record.h"
-#include "engine/render_setup.h"
 
 namespace {
 
@@ -14,13 +13,13 @@ struct FoldedBlur {
     int32_t reach;
 };
 
-bool FoldBlur(FoldedBlur& folded) {
-    const int32_t reach = kBlurTableCentre - Blur.start;
-    if (reach < 0 || reach > kBlurTableCentre || Blur.end != kBlurTableSize - Blur.start) return false;
+bool FoldBlur(const BlurTable& blur, FoldedBlur& folded) {
+    const int32_t reach = kBlurTableCentre - blur.start;
+    if (reach < 0 || reach > kBlurTableCentre || blur.end != kBlurTableSize - blur.start) return false;
     int64_t total = 0;
     for (int32_t d = 0; d <= reach; ++d) {
-        const int32_t w = Blur.weight[kBlurTableCentre + d];
-        if (w < 0 || w > 32767 || Blur.weight[kBlurTableCentre - d] != w) return false;
+        const int32_t w = blur.weight[kBlurTableCentre + d];
+        if (w < 0 || w > 32767 || blur.weight[kBlurTableCentre - d] != w) return false;
         folded.weight[d] = int16_t(w);
         total += w;
         folded.cumulative[d] = int32_t(total);
@@ -82,31 +81,31 @@ uint8_t* PaddedLine(Scratch& scratch, const FoldedBlur& f, int64_t bytes) {
 
 bool BlurRows(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t end) {
     FoldedBlur f;
-    if (!FoldBlur(f)) return false;
+    if (!FoldBlur(run.context->blur, f)) return false;
     const int32_t W = run.width, H = run.height;
-    const RowSplit split = SplitRows(begin, end, W);
+    const RowSplit split = SplitRows(run, begin, end, W);
     // Reserve all scratch before any work, so that running out of memory
     // leaves the band to the reference.
     const int64_t lineBytes = int64_t(3) * W;
-    uint8_t* band = SharedBandScratch().Reserve(lineBytes * (end - begin));
+    uint8_t* band = FastState(run).bandRows.Reserve(lineBytes * (end - begin));
     if (!band) return false;
     for (int32_t w = 0; w < split.threads; ++w) {
-        if (!PaddedLine(BandScratch(w).line, f, lineBytes) || !BandScratch(w).sums.Reserve((lineBytes + 64) * 4)) {
+        if (!PaddedLine(BandScratch(run, w).line, f, lineBytes) || !BandScratch(run, w).sums.Reserve((lineBytes + 64) * 4)) {
             return false;
         }
     }
     auto blur = [&](int32_t index, int32_t worker) {
         const int32_t first = split.begin + index * split.rowsPerTask;
         const int32_t last = first + split.rowsPerTask < end ? first + split.rowsPerTask : end;
-        WorkerScratch& s = BandScratch(worker);
+        WorkerScratch& s = BandScratch(run, worker);
         uint8_t* line = PaddedLine(s.line, f, lineBytes);
         int32_t* sums = reinterpret_cast<int32_t*>(s.sums.Data());
         for (int32_t r = first; r < last; ++r) {
-            std::memcpy(line, SoftBuffer + int64_t(r) * lineBytes, size_t(lineBytes));
+            std::memcpy(line, BuffersOf(run).soft + int64_t(r) * lineBytes, size_t(lineBytes));
             BlurLineToBytes(kernels, f, line, W, 0, W, sums, band + int64_t(r - begin) * lineBytes);
         }
     };
-    RunTasks(BandPool(), split.threads, split.tasks, blur);
+    RunTasks(BandPool(run), split.threads, split.tasks, blur);
 
     // Written transposed, column after column, so that the vertical pass
     // reads each column contiguously. Each task writes whole columns: split
@@ -117,7 +116,7 @@ bool BlurRows(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t
         const int32_t c0 = int32_t(int64_t(W) * index / columnTasks);
         const int32_t c1 = int32_t(int64_t(W) * (index + 1) / columnTasks);
         for (int32_t c = c0; c < c1; ++c) {
-            uint8_t* out = ColourBytes() + (int64_t(c) * H + begin) * 3;
+            uint8_t* out = BuffersOf(run).ColourBytes() + (int64_t(c) * H + begin) * 3;
             const uint8_t* in = band + int64_t(c) * 3;
             for (int32_t i = 0; i < count; ++i, out += 3, in += lineBytes) {
                 out[0] = in[0];
@@ -126,7 +125,7 @@ bool BlurRows(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t
             }
         }
     };
-    RunTasks(BandPool(), columnTasks, columnTasks, transpose);
+    RunTasks(BandPool(run), columnTasks, columnTasks, transpose);
     return true;
 }
 
@@ -134,12 +133,12 @@ bool BlurRows(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t
 // image (column n / H, row n % H).
 bool BlurColumns(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t end) {
     FoldedBlur f;
-    if (!FoldBlur(f)) return false;
+    if (!FoldBlur(run.context->blur, f)) return false;
     const int32_t W = run.width, H = run.height;
     const int64_t n0 = int64_t(begin) * W, n1 = int64_t(end) * W;
     const int32_t firstColumn = int32_t(n0 / H), lastColumn = int32_t((n1 - 1) / H);
     const int32_t columns = lastColumn - firstColumn + 1;
-    int32_t threads = ThreadsFor(n1 - n0, columns);
+    int32_t threads = ThreadsFor(run, n1 - n0, columns);
     // One run of neighbouring columns per thread: every task writes a piece
     // of each of the band's rows, and narrower pieces would share cache
     // lines with the next task's.
@@ -150,8 +149,8 @@ bool BlurColumns(FilterRun& run, const FastKernels& kernels, int32_t begin, int3
 
     const int64_t columnBytes = int64_t(3) * H;
     for (int32_t w = 0; w < threads; ++w) {
-        if (!PaddedLine(BandScratch(w).line, f, columnBytes) || !BandScratch(w).sums.Reserve((columnBytes + 64) * 4) ||
-            !BandScratch(w).lines.Reserve(columnBytes * perTask)) {
+        if (!PaddedLine(BandScratch(run, w).line, f, columnBytes) || !BandScratch(run, w).sums.Reserve((columnBytes + 64) * 4) ||
+            !BandScratch(run, w).lines.Reserve(columnBytes * perTask)) {
             return false;
         }
     }
@@ -163,7 +162,7 @@ bool BlurColumns(FilterRun& run, const FastKernels& kernels, int32_t begin, int3
     auto task = [&](int32_t index, int32_t worker) {
         const int32_t c0 = firstColumn + index * perTask;
         const int32_t c1 = c0 + perTask < lastColumn + 1 ? c0 + perTask : lastColumn + 1;
-        WorkerScratch& s = BandScratch(worker);
+        WorkerScratch& s = BandScratch(run, worker);
         uint8_t* line = PaddedLine(s.line, f, columnBytes);
         int32_t* sums = reinterpret_cast<int32_t*>(s.sums.Data());
         uint8_t* blurred = s.lines.Data();
@@ -173,7 +172,7 @@ bool BlurColumns(FilterRun& run, const FastKernels& kernels, int32_t begin, int3
             rowsOf(c, first, last);
             if (first < lowest) lowest = first;
             if (last > highest) highest = last;
-            std::memcpy(line, ColourBytes() + int64_t(c) * columnBytes, size_t(columnBytes));
+            std::memcpy(line, BuffersOf(run).ColourBytes() + int64_t(c) * columnBytes, size_t(columnBytes));
             BlurLineToBytes(kernels, f, line, H, first, last, sums, blurred + int64_t(c - c0) * columnBytes);
         }
         // Row-major again: the columns of this task are neighbours in a row.
@@ -183,14 +182,14 @@ bool BlurColumns(FilterRun& run, const FastKernels& kernels, int32_t begin, int3
                 rowsOf(c, first, last);
                 if (r < first || r >= last) continue;
                 const uint8_t* in = blurred + int64_t(c - c0) * columnBytes + int64_t(r) * 3;
-                uint8_t* out = AnalysisBytes() + (int64_t(r) * W + c) * 3;
+                uint8_t* out = BuffersOf(run).AnalysisBytes() + (int64_t(r) * W + c) * 3;
                 out[0] = in[0];
                 out[1] = in[1];
                 out[2] = in[2];
             }
         }
     };
-    RunTasks(BandPool(), threads, tasks, task);
+    RunTasks(BandPool(run), threads, tasks, task);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/fast/fast_engine.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <cstdlib>
@@ -9,16 +10,19 @@
 #include "engine/fast/cpu_features.h"
 #include "engine/fast/fast_bands.h"
 #include "engine/render_driver.h"
+#include "engine/render_pass.h"
 #include "engine/render_setup.h"
 
 namespace {
 
+// The process's settings, not render state: made before renders start (by
+// the environment, tools and tests) and only read by them.
 FastPath Requested = FastPath::Auto;
 int32_t ThreadSetting = 0;
 int32_t TileRowsSetting = 0;
 int32_t TileColumnsSetting = 0;
 bool CentreRingsApart = true;
-int64_t FallbackBands = 0;
+std::atomic<int64_t> FallbackBands{0};
 const FastKernels* Override = nullptr;
 
 const FastKernels* KernelsFor(FastPath path) {
@@ -33,137 +37,93 @@ const FastKernels* KernelsFor(FastPath path) {
     return &Sse2KernelTable;
 }
 
-// The processor cannot change while the module is loaded: look once.
+// The processor's features are looked up once (cpu_features.h).
 const FastKernels* ActiveKernels() {
     if (Override) return Override;
-    static FastPath cachedFor = FastPath::Auto;
-    static const FastKernels* cached = nullptr;
-    if (!cached || cachedFor != Requested) {
-        cached = KernelsFor(Requested);
-        cachedFor = Requested;
-    }
-    return cached;
+    return KernelsFor(Requested);
 }
 
-// What the dialog's renders keep from one to the next, besides the analysis
-// that the kernel's stale flag keeps: the softened copy (SoftBuffer), the
-// blurred copy (a buffer of its own: the analysis overwrites the work
-// buffer pass 2 leaves it in) and the sharpened colour and luminance shares
-// (ColourBuffer and the luminance buffers, which only pass 1 overwrites).
-// Each is marked with what it was computed from; a stamp names one
-// computation, so that a later stage knows whether its input is still the
-// one it used. A stage counts only once its pass has covered every row
-// without being stopped.
-struct KeptTarget {
-    const uint8_t* source;
-    int32_t width, height, bytesPerPixel, sourceStride;
-    const uint8_t* softBuffer;
-    const int16_t* colourBuffer;
-    bool operator==(const KeptTarget& o) const {
-        return source == o.source && width == o.width && height == o.height && bytesPerPixel == o.bytesPerPixel &&
-               sourceStride == o.sourceStride && softBuffer == o.softBuffer && colourBuffer == o.colourBuffer;
-    }
-};
-
-struct KeptResults {
-    uint64_t serial = 0;  // the render these marks belong to
-    KeptTarget target{};
-    int64_t stamps = 0;
-
-    bool soft = false;
-    int64_t softStamp = 0;
-
-    bool blur = false;
-    int64_t blurStamp = 0, blurFromSoft = 0;
-    double blurSize = -1.0;
-    int32_t blurStart = -1;
-    Scratch blurCopy;
-
-    bool sharpen = false;
-    int64_t sharpenFromBlur = 0;
-    int32_t sharpness = -1, mode = -1, angle = -1;
-
-    // This render's course.
-    bool softening = false, blurring = false, sharpening = false;
-    bool blurKept = false, sharpenKept = false;
-};
-
-KeptResults Kept;
-FastKeptPasses KeptCounts;
+// Statistics for tests, counted over every context.
+std::atomic<int64_t> KeptSoften{0}, KeptBlur{0}, KeptSharpen{0};
 
 KeptTarget TargetOf(const FilterRun& run) {
+    const WorkBuffers& buffers = run.context->buffers;
     return {run.source, run.width, run.height, run.bytesPerPixel, run.sourceStride,
-            SoftBuffer, ColourBuffer};
+            buffers.soft, buffers.colour};
 }
 
-// At a render's first band: its marks carry over only from the render just
-// before it, when the preview said the source is the same.
+// At a render's first band: its marks carry over only from the context's
+// render just before it, when the preview said the source is the same.
 void FollowRender(const FilterRun& run) {
-    if (Kept.serial == RenderSerial()) return;
+    const RenderContext& context = *run.context;
+    KeptResults& kept = FastState(run).kept;
+    if (kept.serial == context.serial) return;
     const KeptTarget target = TargetOf(run);
-    if (!RenderFollowsOn() || Kept.serial + 1 != RenderSerial() || !(target == Kept.target)) {
-        Kept.soft = Kept.blur = Kept.sharpen = false;
+    if (!context.followsOn || kept.serial + 1 != context.serial || !(target == kept.target)) {
+        kept.soft = kept.blur = kept.sharpen = false;
     }
     // Only the dialog's small renders keep a copy of the blur.
-    if (!RenderingForDialog()) {
-        Kept.blur = false;
-        Kept.blurCopy.Release();
+    if (!RenderingForDialog(run)) {
+        kept.blur = false;
+        kept.blurCopy.Release();
     }
-    Kept.serial = RenderSerial();
-    Kept.target = target;
-    Kept.softening = Kept.blurring = Kept.sharpening = false;
-    Kept.blurKept = Kept.sharpenKept = false;
+    kept.serial = context.serial;
+    kept.target = target;
+    kept.softening = kept.blurring = kept.sharpening = false;
+    kept.blurKept = kept.sharpenKept = false;
 }
 
 // Passes 1 to 3 compute only while the kernel is stale and Preview is on.
-bool Recomputes(const FilterRun& run) { return Kernel.stale && !PreviewSwitchOff(run); }
+bool Recomputes(const FilterRun& run) { return run.context->kernel.stale && !PreviewSwitchOff(run); }
 
 // Before a band of passes 0 to 3: true when what the band would compute is
 // kept, and the band is done.
 bool BandKept(FilterRun& run, int32_t pass, int32_t begin) {
-    if (pass > 3 || !Recomputes(run)) return false;
+    if (pass > SharpenPass || !Recomputes(run)) return false;
+    KeptResults& kept = FastState(run).kept;
+    const BlurTable& blur = run.context->blur;
     const bool first = begin == 0;
     switch (pass) {
-        case 0:
-            if (first && !Kept.soft) {
-                Kept.softening = true;
-                Kept.softStamp = ++Kept.stamps;
+        case CopyPass:
+            if (first && !kept.soft) {
+                kept.softening = true;
+                kept.softStamp = ++kept.stamps;
             }
             return false;  // the copy is always made; the band knows whether to soften
-        case 1:
+        case BlurRowsPass:
             if (first) {
-                Kept.blurKept = Kept.soft && Kept.blur && Kept.blurFromSoft == Kept.softStamp &&
-                                Kept.blurSize == Blur.size && Kept.blurStart == Blur.start;
-                if (Kept.blurKept) {
-                    ++KeptCounts.blur;
+                kept.blurKept = kept.soft && kept.blur && kept.blurFromSoft == kept.softStamp &&
+                                kept.blurSize == blur.size && kept.blurStart == blur.start;
+                if (kept.blurKept) {
+                    ++KeptBlur;
                 } else {
                     // The blur along rows overwrites the sharpened colour.
-                    Kept.blur = Kept.sharpen = false;
-                    Kept.blurring = true;
-                    Kept.blurStamp = ++Kept.stamps;
-                    Kept.blurFromSoft = Kept.softStamp;
+                    kept.blur = kept.sharpen = false;
+                    kept.blurring = true;
+                    kept.blurStamp = ++kept.stamps;
+                    kept.blurFromSoft = kept.softStamp;
                 }
             }
-            return Kept.blurKept;
-        case 2:
-            if (Kept.blurKept && first) {
-                std::memcpy(AnalysisBytes(), Kept.blurCopy.Data(), size_t(run.width) * run.height * 3);
+            return kept.blurKept;
+        case BlurColumnsPass:
+            if (kept.blurKept && first) {
+                std::memcpy(BuffersOf(run).AnalysisBytes(), kept.blurCopy.Data(), size_t(run.width) * run.height * 3);
             }
-            return Kept.blurKept;
-        case 3: {
+            return kept.blurKept;
+        case SharpenPass: {
             const int32_t* p = run.parameters;
             if (first) {
-                Kept.sharpenKept = Kept.blurKept && Kept.sharpen && Kept.sharpenFromBlur == Kept.blurStamp &&
-                                   Kept.sharpness == p[Sharpness] && Kept.mode == p[Mode] && Kept.angle == p[Angle];
-                if (Kept.sharpenKept) {
-                    ++KeptCounts.sharpen;
-                    Kernel.inverted = p[Mode] == 0 ? 0 : 1;
+                kept.sharpenKept = kept.blurKept && kept.sharpen && kept.sharpenFromBlur == kept.blurStamp &&
+                                   kept.sharpness == p[Sharpness] && kept.mode == p[Mode] && kept.angle == p[Angle];
+                if (kept.sharpenKept) {
+                    ++KeptSharpen;
+                    run.context->kernel.inverted = p[Mode] == 0 ? 0 : 1;
                 } else {
-                    Kept.sharpen = false;
-                    Kept.sharpening = true;
+                    kept.sharpen = false;
+                    kept.sharpening = true;
                 }
             }
-            return Kept.sharpenKept;
+            return kept.sharpenKept;
         }
         default: return false;
     }
@@ -172,33 +132,35 @@ bool BandKept(FilterRun& run, int32_t pass, int32_t begin) {
 // After a band that ran: a stage whose pass has covered its last row
 // without a stop now holds what it computed.
 void BandDone(FilterRun& run, int32_t pass, int32_t end) {
-    if (end != run.height || RenderStopRequested()) return;
+    if (end != run.height || RenderStopRequested(run)) return;
+    KeptResults& kept = FastState(run).kept;
+    const BlurTable& blur = run.context->blur;
     switch (pass) {
-        case 0:
-            if (Kept.softening) Kept.soft = true;
-            Kept.softening = false;
+        case CopyPass:
+            if (kept.softening) kept.soft = true;
+            kept.softening = false;
             break;
-        case 2:
-            if (Kept.blurring && RenderingForDialog()) {
+        case BlurColumnsPass:
+            if (kept.blurring && RenderingForDialog(run)) {
                 const size_t bytes = size_t(run.width) * run.height * 3;
-                if (uint8_t* copy = Kept.blurCopy.Reserve(int64_t(bytes))) {
-                    std::memcpy(copy, AnalysisBytes(), bytes);
-                    Kept.blur = true;
-                    Kept.blurSize = Blur.size;
-                    Kept.blurStart = Blur.start;
+                if (uint8_t* copy = kept.blurCopy.Reserve(int64_t(bytes))) {
+                    std::memcpy(copy, BuffersOf(run).AnalysisBytes(), bytes);
+                    kept.blur = true;
+                    kept.blurSize = blur.size;
+                    kept.blurStart = blur.start;
                 }
             }
-            Kept.blurring = false;
+            kept.blurring = false;
             break;
-        case 3:
-            if (Kept.sharpening) {
-                Kept.sharpen = true;
-                Kept.sharpenFromBlur = Kept.blurStamp;
-                Kept.sharpness = run.parameters[Sharpness];
-                Kept.mode = run.parameters[Mode];
-                Kept.angle = run.parameters[Angle];
+        case SharpenPass:
+            if (kept.sharpening) {
+                kept.sharpen = true;
+                kept.sharpenFromBlur = kept.blurStamp;
+                kept.sharpness = run.parameters[Sharpness];
+                kept.mode = run.parameters[Mode];
+                kept.angle = run.parameters[Angle];
             }
-            Kept.sharpening = false;
+            kept.sharpening = false;
             break;
         default: break;
     }
@@ -207,18 +169,20 @@ void BandDone(FilterRun& run, int32_t pass, int32_t end) {
 // Runs one band; false when the fast form cannot, before anything changed.
 bool RunBandFast(FilterRun& run, int32_t pass, int32_t begin, int32_t end) {
     const FastKernels& kernels = *ActiveKernels();
-    if (pass == 0) {
-        const bool soften = Recomputes(run) && !Kept.soft;
-        if (begin == 0 && Recomputes(run) && Kept.soft) ++KeptCounts.soften;
+    const KeptResults& kept = FastState(run).kept;
+    if (pass == CopyPass) {
+        const bool soften = Recomputes(run) && !kept.soft;
+        if (begin == 0 && Recomputes(run) && kept.soft) ++KeptSoften;
         return CopyAndSoften(run, kernels, begin, end, soften);
     }
     if (PreviewSwitchOff(run)) return true;
+    const bool stale = run.context->kernel.stale;
     switch (pass) {
-        case 1: return !Kernel.stale || BlurRows(run, kernels, begin, end);
-        case 2: return !Kernel.stale || BlurColumns(run, kernels, begin, end);
-        case 3: return !Kernel.stale || Sharpen(run, kernels, begin, end);
-        case 4: return !Kernel.stale || Analyse(run, kernels, begin, end);
-        case 5: return Colour(run, kernels, begin, end);
+        case BlurRowsPass: return !stale || BlurRows(run, kernels, begin, end);
+        case BlurColumnsPass: return !stale || BlurColumns(run, kernels, begin, end);
+        case SharpenPass: return !stale || Sharpen(run, kernels, begin, end);
+        case AnalysisPass: return !stale || Analyse(run, kernels, begin, end);
+        case ColourPass: return Colour(run, kernels, begin, end);
         default: return true;
     }
 }
@@ -226,6 +190,12 @@ bool RunBandFast(FilterRun& run, int32_t pass, int32_t begin, int32_t end) {
 void FastRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t rowEnd) {
     run.currentPass = pass;
     if (rowBegin >= rowEnd) return;
+    if (!FastStateOf(run)) {
+        // No memory for the engine's own state: the reference needs none.
+        ++FallbackBands;
+        ReferencePassEngine().runRows(run, pass, rowBegin, rowEnd);
+        return;
+    }
     FollowRender(run);
     if (run.width > 0 && BandKept(run, pass, rowBegin)) {
         // Nothing to run: the band's rows are as the pass would leave them.
@@ -243,9 +213,10 @@ void FastRunRows(FilterRun& run, int32_t pass, int32_t rowBegin, int32_t rowEnd)
 }
 
 // No thread of the engine outlives a render.
-void FastEndRender() {
-    BandPool().Stop();
-    ReleaseLargeBandScratch();
+void FastEndRender(RenderContext& context) {
+    if (!context.fast) return;
+    context.fast->pool.Stop();
+    ReleaseLargeBandScratch(*context.fast);
 }
 
 const PassEngine kFastEngine = {"fast", FastRunRows, FastEndRender};
@@ -326,9 +297,15 @@ bool FastEngineCentreRingsApart() { return CentreRingsApart; }
 
 void SetFastEngineCentreRingsApart(bool apart) { CentreRingsApart = apart; }
 
-int64_t FastEngineFallbackBands() { return FallbackBands; }
+int64_t FastEngineFallbackBands() { return FallbackBands.load(); }
 
-FastKeptPasses FastEngineKeptPasses() { return KeptCounts; }
+FastKeptPasses FastEngineKeptPasses() {
+    FastKeptPasses counts;
+    counts.soften = KeptSoften.load();
+    counts.blur = KeptBlur.load();
+    counts.sharpen = KeptSharpen.load();
+    return counts;
+}
 
 EngineKind ConfigureFastEngineFromEnvironment() {
     if (const char* threads = std::getenv("TORQUEL_THREADS")) {

@@ -15,6 +15,12 @@
 // Between the dialog's renders it keeps what passes 0 to 3 computed while
 // their inputs stay the same (KeepPreviousRenderResults, pass_engine.h).
 //
+// Its threads, scratch and kept results belong to the run's render context:
+// each context has a pool of its own, whose helpers start within a render
+// and end with it, so renders with different contexts run side by side on
+// different threads, each with up to FastEngineThreads() threads. The
+// settings below are the process's: make them while no render runs.
+//
 // Where its preconditions do not hold (parameters outside their stored
 // ranges, sums that would not fit its integer lanes, a kernel that does not
 // match the image), a pass falls back to the reference for that band.

@@ -3,7 +3,7 @@
 // table of pictures, settings and render scales, some of them run under the
 // floating-point mode a hostile host may leave behind. Any byte of
 // difference fails: in the output, in the analysis that later cheap renders
-// reuse, in StrengthMax and in the kernel's flags; so does a caller's mode
+// reuse, in TestContext().strengthMax and in the kernel's flags; so does a caller's mode
 // not given back.
 #include "engine/fast/fast_engine.h"
 
@@ -102,8 +102,8 @@ int32_t NeverStop(FilterRun&, int32_t, int32_t, void*) { return 0; }
 // Stops a render at its StopAt-th poll.
 int StopAt = 0;
 int StopRequestAt = 0;  // and asks the engine to stop after this poll, if any
-int32_t StopAtPoll(FilterRun&, int32_t, int32_t, void*) {
-    if (--StopRequestAt == 0) SetRenderStop(true);
+int32_t StopAtPoll(FilterRun& run, int32_t, int32_t, void*) {
+    if (--StopRequestAt == 0) run.context->stop = true;
     return --StopAt == 0 ? -128 : 0;
 }
 
@@ -141,7 +141,7 @@ FloatMode ModeWithoutFlags(FloatMode mode) {
 Outcome Render(const PictureCase& picture, const int32_t values[kParameterCount], bool dialog,
                const Variant& variant) {
     FreshEngine(3);
-    ReleaseWorkBuffers();
+    ReleaseWorkBuffers(TestContext().buffers);
     HostImage image(picture.width, picture.height, picture.planes, picture.inPad, picture.outPad);
     if (picture.mask) image.AddMask(5);
     Paint(image, picture.fill);
@@ -149,8 +149,8 @@ Outcome Render(const PictureCase& picture, const int32_t values[kParameterCount]
     SetFastEngineThreads(variant.threads);
     SetFastEngineTiling(variant.tileRows, variant.tileColumns);
     SetFastEngineCentreRingsApart(variant.centreRingsApart);
-    EXPECT_TRUE(AllocateWorkBuffers(int64_t(picture.width) * picture.height));
-    CurrentJHost = dialog ? DialogToken() : nullptr;
+    EXPECT_TRUE(AllocateWorkBuffers(TestContext().buffers, int64_t(picture.width) * picture.height));
+    image.run.forDialog = dialog;
     image.store.renderScale = picture.scale;
 
     const FloatMode saved = CurrentFloatMode();
@@ -159,11 +159,11 @@ Outcome Render(const PictureCase& picture, const int32_t values[kParameterCount]
     Outcome outcome;
     outcome.result = int16_t(RenderInBands(image, variant.pollEvery));
     outcome.output = image.out;
-    const int16_t* analysis = AnalysisBuffer;
+    const int16_t* analysis = TestContext().buffers.analysis;
     outcome.analysis.assign(analysis, analysis + size_t(picture.width) * picture.height * 3);
-    outcome.strengthMax = StrengthMax;
-    outcome.stale = Kernel.stale;
-    outcome.inverted = Kernel.inverted;
+    outcome.strengthMax = TestContext().strengthMax;
+    outcome.stale = TestContext().kernel.stale;
+    outcome.inverted = TestContext().kernel.inverted;
 
     image.SetParameter(Brightness, values[Brightness] < 50 ? 80 : 20);
     image.SetParameter(Saturation, 100 - values[Saturation]);
@@ -174,7 +174,6 @@ Outcome Render(const PictureCase& picture, const int32_t values[kParameterCount]
     ApplyFloatMode(saved);
     outcome.modeKept = after.x87Control == ModeWithoutFlags(callers).x87Control &&
                        after.sseControl == ModeWithoutFlags(callers).sseControl;
-    CurrentJHost = nullptr;
     return outcome;
 }
 
@@ -417,13 +416,13 @@ TEST_P(FastEngineMatchesReference, DialogRendersKeepWhatTheirSettingsLeaveValid)
         image.AddMask(5);
         Paint(image, picture.fill);
         image.SetParameters(values);
-        EXPECT_TRUE(AllocateWorkBuffers(int64_t(picture.width) * picture.height));
-        CurrentJHost = DialogToken();
+        EXPECT_TRUE(AllocateWorkBuffers(TestContext().buffers, int64_t(picture.width) * picture.height));
+        image.run.forDialog = true;
         Outcome outcome;
         outcome.result = int16_t(RenderInBands(image, 32));
         outcome.output = image.out;
-        outcome.analysis.assign(AnalysisBuffer, AnalysisBuffer + size_t(picture.width) * picture.height * 3);
-        outcome.strengthMax = StrengthMax;
+        outcome.analysis.assign(TestContext().buffers.analysis, TestContext().buffers.analysis + size_t(picture.width) * picture.height * 3);
+        outcome.strengthMax = TestContext().strengthMax;
         expected.push_back(outcome);
     }
     SetEngine(engine);
@@ -436,8 +435,8 @@ TEST_P(FastEngineMatchesReference, DialogRendersKeepWhatTheirSettingsLeaveValid)
         HostImage image(picture.width, picture.height, picture.planes, picture.inPad, picture.outPad);
         image.AddMask(5);
         Paint(image, picture.fill);
-        EXPECT_TRUE(AllocateWorkBuffers(int64_t(picture.width) * picture.height));
-        CurrentJHost = DialogToken();
+        EXPECT_TRUE(AllocateWorkBuffers(TestContext().buffers, int64_t(picture.width) * picture.height));
+        image.run.forDialog = true;
         size_t completed = 0;
         for (const Step& step : steps) {
             const std::string what = std::string(step.name) + ", " + std::to_string(threads) + " threads";
@@ -445,13 +444,13 @@ TEST_P(FastEngineMatchesReference, DialogRendersKeepWhatTheirSettingsLeaveValid)
             image.SetParameters(values);
             image.Target();
             PrepareRender(image.run);
-            if (&step != &steps[0]) KeepPreviousRenderResults();
+            if (&step != &steps[0]) KeepPreviousRenderResults(TestContext());
             const FastKeptPasses before = FastEngineKeptPasses();
             StopAt = step.stopAtPoll;
             StopRequestAt = step.stopRequestAtPoll;
             const int32_t answer = step.stopAtPoll ? RunPasses(image.run, 16, StopAtPoll, nullptr)
                                                    : RunPasses(image.run, 16, NeverStop, nullptr);
-            SetRenderStop(false);
+            TestContext().stop = false;
             if (step.stopAtPoll) {
                 EXPECT_EQ(answer, -128) << what;
                 continue;
@@ -464,12 +463,11 @@ TEST_P(FastEngineMatchesReference, DialogRendersKeepWhatTheirSettingsLeaveValid)
             EXPECT_TRUE(image.out == reference.output) << what << ": output differs";
             // With Preview off a render from scratch analyses nothing.
             if (values[Preview] == 0) continue;
-            EXPECT_TRUE(std::equal(reference.analysis.begin(), reference.analysis.end(), AnalysisBuffer))
+            EXPECT_TRUE(std::equal(reference.analysis.begin(), reference.analysis.end(), TestContext().buffers.analysis))
                 << what << ": analysis differs";
-            EXPECT_EQ(StrengthMax, reference.strengthMax) << what;
+            EXPECT_EQ(TestContext().strengthMax, reference.strengthMax) << what;
             if (HasFailure()) break;
         }
-        CurrentJHost = nullptr;
     }
 }
 
@@ -496,7 +494,7 @@ TEST(FastEngine, StoppedRenderThenCompleteRender) {
         ASSERT_TRUE(SetEngine(engine == 0 ? EngineKind::Reference : EngineKind::Fast));
         FreshEngine(2);
         HostImage image(picture.width, picture.height);
-        ASSERT_TRUE(AllocateWorkBuffers(int64_t(picture.width) * picture.height));
+        ASSERT_TRUE(AllocateWorkBuffers(TestContext().buffers, int64_t(picture.width) * picture.height));
         RenderInBands(image, 32);  // a first, complete render
         image.SetParameter(Sharpness, 77);
         // Stop in pass 4, then in pass 5 (after the analysis is complete).
@@ -504,7 +502,7 @@ TEST(FastEngine, StoppedRenderThenCompleteRender) {
             StopAt = stop;
             EXPECT_EQ(RenderInBands(image, 32, StopAtPoll), -128);
         }
-        EXPECT_EQ(Kernel.stale, 0);
+        EXPECT_EQ(TestContext().kernel.stale, 0);
         ASSERT_EQ(RenderInBands(image, 32), 0);
         outputs[engine] = image.out;
     }
@@ -526,8 +524,8 @@ TEST(FastEngine, StoppedWatchedRenderThenCompleteRender) {
         ASSERT_TRUE(SetEngine(engine == 0 ? EngineKind::Reference : EngineKind::Fast));
         FreshEngine(2);
         HostImage image(picture.width, picture.height);
-        ASSERT_TRUE(AllocateWorkBuffers(int64_t(picture.width) * picture.height));
-        CurrentJHost = DialogToken();
+        ASSERT_TRUE(AllocateWorkBuffers(TestContext().buffers, int64_t(picture.width) * picture.height));
+        image.run.forDialog = true;
         RenderInBands(image, 0);
         int stopped = 0;
         for (int32_t sharpness : {20, 30, 40, 50}) {
@@ -536,21 +534,20 @@ TEST(FastEngine, StoppedWatchedRenderThenCompleteRender) {
             image.Target();
             PrepareRender(run);
             WatchesBeforeStop = sharpness / 10 - 1;
-            KeepPreviousRenderResults();
+            KeepPreviousRenderResults(TestContext());
             const int32_t answer = RunPassesWatched(run, 1, 16, StopAtWatch, nullptr);
             EXPECT_TRUE(answer == 0 || answer == -128);
             if (answer != 0) ++stopped;
         }
         EXPECT_GT(stopped, 0) << "no render lasted long enough to be stopped";
-        KeepPreviousRenderResults();
+        KeepPreviousRenderResults(TestContext());
         ASSERT_EQ(RenderInBands(image, 0), 0);
         outputs[engine] = image.out;
         // As a render from scratch gives it.
         FreshEngine(2);
-        CurrentJHost = DialogToken();
+        image.run.forDialog = true;
         ASSERT_EQ(RenderInBands(image, 32), 0);
         EXPECT_TRUE(image.out == outputs[engine]);
-        CurrentJHost = nullptr;
     }
     SetEngine(EngineKind::Fast);
     EXPECT_TRUE(outputs[0] == outputs[1]);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "settings/settings_record.h"
-#include "engine/render_setup.h"
 
 // Passes 0, 3 and 5 work pixel by pixel: their bands are cut into groups of
 // rows.
@@ -21,9 +20,9 @@ bool CopyAndSoften(FilterRun& run, const FastKernels& kernels, int32_t begin, in
             // Only the first four bytes of a pixel are the render's.
             for (int32_t c = 0; c < W; ++c) std::memmove(destination + int64_t(c) * P, source + int64_t(c) * P, 4);
         }
-        if (soften) kernels.softenRow(source, P, W, SoftBuffer + int64_t(r) * W * 3);
+        if (soften) kernels.softenRow(source, P, W, BuffersOf(run).soft + int64_t(r) * W * 3);
     };
-    ForEachRow(begin, end, W, row);
+    ForEachRow(run, begin, end, W, row);
     return true;
 }
 
@@ -35,11 +34,12 @@ bool Sharpen(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t 
     const int32_t W = run.width;
     auto row = [&](int32_t r) {
         const int64_t idx = int64_t(r) * W;
-        kernels.sharpenRow(SoftBuffer + idx * 3, AnalysisBytes() + idx * 3, W, settings, ColourBuffer + idx * 3,
-                           PlusLumaBuffer + idx, MinusLumaBuffer + idx);
+        const WorkBuffers& b = BuffersOf(run);
+        kernels.sharpenRow(b.soft + idx * 3, b.AnalysisBytes() + idx * 3, W, settings, b.colour + idx * 3,
+                           b.plusLuma + idx, b.minusLuma + idx);
     };
-    ForEachRow(begin, end, W, row);
-    Kernel.inverted = settings.mode == 0 ? 0 : 1;
+    ForEachRow(run, begin, end, W, row);
+    run.context->kernel.inverted = settings.mode == 0 ? 0 : 1;
     return true;
 }
 
@@ -47,18 +47,19 @@ bool Sharpen(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t 
 bool Colour(FilterRun& run, const FastKernels& kernels, int32_t begin, int32_t end) {
     const int32_t* p = run.parameters;
     if (!InByteRange(p[Saturation]) || !InByteRange(p[Mix]) || run.bytesPerPixel < 3) return false;
-    static int32_t toneTable[kCurveSize];
-    for (int32_t x = 0; x < kCurveSize; ++x) toneTable[x] = Clamp(BrightnessCurve[x] / 16, 0, 255);
-    const ColourSettings settings = {p[Saturation], p[Mix], StrengthMax, toneTable};
+    RenderContext& context = *run.context;
+    int32_t* toneTable = FastState(run).toneTable;
+    for (int32_t x = 0; x < kCurveSize; ++x) toneTable[x] = Clamp(context.brightnessCurve[x] / 16, 0, 255);
+    const ColourSettings settings = {p[Saturation], p[Mix], context.strengthMax, toneTable};
     const int32_t W = run.width;
     // The analysis has covered the whole image: later renders may reuse it.
-    Kernel.stale = 0;
+    context.kernel.stale = 0;
     auto row = [&](int32_t r) {
         const uint8_t* mask = run.mask ? run.mask + int64_t(r) * run.maskStride : nullptr;
         kernels.colourRow(run.source + int64_t(r) * run.sourceStride, run.destination + int64_t(r) * run.destinationStride,
-                          run.bytesPerPixel, AnalysisBuffer + int64_t(r) * W * 3, mask, W, settings);
+                          run.bytesPerPixel, context.buffers.analysis + int64_t(r) * W * 3, mask, W, settings);
     };
-    ForEachRow(begin, end, W, row);
+    ForEachRow(run, begin, end, W, row);
     return true;
 }
 

@@ -6,7 +6,8 @@
 // Helpers start on the first Run that wants them and end in Stop (also on
 // destruction), which the engine calls when a render ends: no thread of the
 // module outlives a render. Each helper computes in the engine's
-// floating-point mode (float_mode.h).
+// floating-point mode (float_mode.h). One thread at a time calls Run and
+// Stop: each render context has a pool of its own (fast_bands.h).
 #pragma once
 
 #include <atomic>

@@ -177,7 +177,7 @@ bool Initialise(MainDialogState& d, HWND window, JHost& host) {
     try {
         BuildElements(d);
         d.strip = new JProgressStrip(&MainContext, {6, 6, 606, 6}, kProgressCell);
-        d.store->progressStrip = d.strip;
+        if (DialogLink* link = DialogLinkOf(*d.store)) link->progressStrip = d.strip;
     } catch (const std::bad_alloc&) {
         built = false;
     }
@@ -207,15 +207,19 @@ bool Initialise(MainDialogState& d, HWND window, JHost& host) {
 void EndMainDialog(MainDialogState& d, HWND window) {
     EndDialog(window, 0);
     if (d.strip) {
-        if (d.store) d.store->progressStrip = nullptr;
+        if (DialogLink* link = d.store ? DialogLinkOf(*d.store) : nullptr) link->progressStrip = nullptr;
         delete d.strip;
         d.strip = nullptr;
     }
 }
 
+void SetPreviewResetRequest(MainDialogState& d, int32_t request) {
+    if (DialogLink* link = d.store ? DialogLinkOf(*d.store) : nullptr) link->previewResetRequest = request;
+}
+
 INT_PTR RenderStep(MainDialogState& d) {
     RenderEffect(*d.run);
-    PreviewResetRequest = 1;
+    SetPreviewResetRequest(d, 1);
     return TRUE;
 }
 
@@ -263,7 +267,7 @@ INT_PTR ElementCommand(MainDialogState& d, HWND window, WPARAM id) {
         case kPreviewPaneId: RenderEffect(*d.run); return TRUE;
         case kToggleId:
             if (d.parameterControls[Preview] && d.parameterControls[Preview]->GetValue() == 0)
-                PreviewResetRequest = 0;
+                SetPreviewResetRequest(d, 0);
             return RenderStep(d);
         default: return RenderStep(d);
     }
@@ -271,7 +275,8 @@ INT_PTR ElementCommand(MainDialogState& d, HWND window, WPARAM id) {
 
 INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     MainDialogState& d = Dialog;
-    JHost* host = d.store ? d.store->host : nullptr;
+    const DialogLink* link = d.store ? DialogLinkOf(*d.store) : nullptr;
+    JHost* host = link ? link->host : nullptr;
     if (host && MainContext.window == window &&
         host->DispatchMouse(window, message, wParam, lParam))
         return TRUE;
@@ -372,7 +377,7 @@ void RunMainDialog(SettingsStore& store, FilterRun& run) {
         RunResult = memFullErr;
         return;
     }
-    CurrentJHost = host;
+    run.forDialog = true;
     const INT_PTR outcome = DialogBoxParamA(instance, "MAIN", owner, MainDialogProc, 0);
     // The dialog ends with 0; the system gives -1 when it cannot create it,
     // and 0 for an owner window that no longer exists. Either is an error,
@@ -388,13 +393,13 @@ void RunMainDialog(SettingsStore& store, FilterRun& run) {
     }
     // A dialog that could not be created never freed its strip.
     if (Dialog.strip) {
-        store.progressStrip = nullptr;
+        document.Link().progressStrip = nullptr;
         delete Dialog.strip;
         Dialog.strip = nullptr;
     }
     host->Teardown();
     delete host;
-    CurrentJHost = nullptr;
+    run.forDialog = false;
     ReleasePreviewRenderer();
     Dialog = MainDialogState();
 }

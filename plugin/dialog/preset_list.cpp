@@ -6,6 +6,7 @@
 
 #include "platform/win32_settings_registry.h"
 #include "plugin/dialog/dialog_commands.h"
+#include "plugin/dialog/dialog_link.h"
 #include "plugin/dialog/save_dialog.h"
 #include "settings/builtin_presets.h"
 #include "settings/preset_names.h"
@@ -38,18 +39,24 @@ BOOL CALLBACK AddBuiltin(HMODULE, LPCSTR, LPSTR name, LONG_PTR context) {
     return TRUE;
 }
 
-// A record now in the store reaches the preview: the pane renders it on the
-// repaint, once its first render has been made.
+// The pane renders on the repaint, once its first render has been made.
+void RequestPaneRender(PresetListState& list) {
+    const DialogLink* dialog = DialogLinkOf(*list.store);
+    JPreview* pane = dialog ? dialog->preview : nullptr;
+    if (pane && pane->loaded) {
+        pane->renderRequest = 1;
+        PostMessageA(list.dialog, WM_PAINT, 0, 0);
+    }
+}
+
+// A record now in the store reaches the preview.
 void ShowLoadedRecord(PresetListState& list) {
     SettingsStore& store = *list.store;
     if (store.run) {
         UnpackRecord(*store.run);
         PushToControls(*store.run);
     }
-    if (store.preview && store.preview->loaded) {
-        store.preview->renderRequest = 1;
-        PostMessageA(list.dialog, WM_PAINT, 0, 0);
-    }
+    RequestPaneRender(list);
 }
 
 void SelectEntry(PresetListState& list, int32_t position) {
@@ -85,7 +92,8 @@ void ChooseSaveEntry(PresetListState& list) {
         loaded.assign(text, std::min<size_t>(std::strlen(text), kUserPresetNameLength + 1));
     }
     SettingsStore& store = *list.store;
-    JContext* mainContext = store.host ? store.host->context : nullptr;
+    const DialogLink* dialog = DialogLinkOf(store);
+    JContext* mainContext = dialog && dialog->host ? dialog->host->context : nullptr;
     static JContext noContext;
     const SaveDialogOutcome chosen = RunSaveDialog(list.instance, list.dialog, mainContext ? *mainContext : noContext,
                                                    loaded, store.subkey, store.recordLength);
@@ -159,10 +167,7 @@ int32_t SelectPreset(PresetListState& list, int32_t position) {
     if (RegistryValueOp(registry, store.subkey, position + 1, name, data, store.recordLength) == 0) {
         if (RecordIsValid(data, store.productCode)) {
             SelectStoredPreset(store, registry, messages, position);
-            if (store.preview && store.preview->loaded) {
-                store.preview->renderRequest = 1;
-                PostMessageA(list.dialog, WM_PAINT, 0, 0);
-            }
+            RequestPaneRender(list);
         } else {
             messages.ShowPresetError(kNotValidPresetText);
         }

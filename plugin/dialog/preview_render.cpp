@@ -5,14 +5,16 @@
 #include <mmsystem.h>
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "plugin/dialog/dialog_probes.h"
 #include "plugin/dialog/undo_history.h"
 #include "engine/pass_engine.h"
+#include "engine/render_context.h"
 #include "engine/render_driver.h"
 #include "engine/render_setup.h"
 #include "engine/render_window.h"
-#include "engine/work_buffers.h"
 #include "host_interface/plugin_interface.h"
 #include "toolkit/jhost.h"
 #include "toolkit/jpreview.h"
@@ -50,21 +52,37 @@ constexpr int kFirstComparedByte = 6;
 constexpr WPARAM kSliderCommand = 2000;
 constexpr WPARAM kToggleCommand = 2300;
 
+JHost* DialogHost(const SettingsStore& store) {
+    const DialogLink* dialog = DialogLinkOf(store);
+    return dialog ? dialog->host : nullptr;
+}
+
+JProgressStrip* DialogStrip(const SettingsStore& store) {
+    const DialogLink* dialog = DialogLinkOf(store);
+    return dialog ? dialog->progressStrip : nullptr;
+}
+
+JPreview* DialogPane(const SettingsStore& store) {
+    const DialogLink* dialog = DialogLinkOf(store);
+    return dialog ? dialog->preview : nullptr;
+}
+
 HWND DialogWindow(const SettingsStore& store) {
-    return (store.host && store.host->context) ? store.host->context->window : nullptr;
+    const JHost* host = DialogHost(store);
+    return (host && host->context) ? host->context->window : nullptr;
 }
 
 // After a render started by a command the dialog asks for Preview to come
 // back on, so that any change of setting shows its effect.
-void ApplyPreviewResetRequest(SettingsStore& store) {
-    if (!PreviewResetRequest) return;
+void ApplyPreviewResetRequest(SettingsStore& store, DialogLink& dialog) {
+    if (!dialog.previewResetRequest) return;
     if (store.controls) store.controls->SetValue(Preview, kPreviewOn);
-    if (store.host && store.host->context) {
-        JContext& context = *store.host->context;
+    if (dialog.host && dialog.host->context) {
+        JContext& context = *dialog.host->context;
         if (Preview < context.count && context.elements[Preview])
             context.elements[Preview]->Redraw();
     }
-    PreviewResetRequest = 0;
+    dialog.previewResetRequest = 0;
 }
 
 bool SameAsLastRendered(const FilterRun& run) {
@@ -96,7 +114,7 @@ bool TargetPane(FilterRun& run, const JPreview& pane) {
     if (!run.source || !run.destination) return false;
     if (run.width < 0 || run.height < 0 || run.width > pane.width || run.height > pane.height)
         return false;
-    return int64_t(run.width) * run.height <= WorkBufferPixelCapacity();
+    return run.context && int64_t(run.width) * run.height <= run.context->buffers.capacity;
 }
 
 struct PreviewWatch {
@@ -144,6 +162,9 @@ private:
 // The whole picture's strongest texture for the final render's analysis,
 // found while the dialog is idle; the detail view's colouring needs it.
 StrengthMaximumSearch WholeMaximum;
+// The detail view's render context: its tables and its kept window
+// analysis; its work buffers are those of the run's context.
+std::unique_ptr<RenderContext> DetailEngine;
 // The pane shows the detail view coloured by its own strongest texture
 // until the search ends; since when (the tick its render started).
 bool ExactPending = false;
@@ -152,20 +173,21 @@ bool SearchRunning = false;
 
 enum class Shown { Final = 0, Provisional = 1, Exact = 2 };
 
-void FinishPreview(FilterRun& run, JPreview& pane, bool settingsChanged, Shown shown = Shown::Final) {
+void FinishPreview(FilterRun& run, DialogLink& dialog, JPreview& pane, bool settingsChanged,
+                   Shown shown = Shown::Final) {
     SettingsStore& store = *run.store;
     pane.converted = 0;
     const HWND window = DialogWindow(store);
     if (window && pane.renderStartTime)
         PostMessageA(window, PreviewRenderedMessage(), WPARAM(GetTickCount() - pane.renderStartTime), LPARAM(shown));
     // The strip goes on with the search while a provisional view shows.
-    if (store.progressStrip && window && shown != Shown::Provisional)
+    if (dialog.progressStrip && window && shown != Shown::Provisional)
         SetTimer(window, kStripTimerId, kStripTimerPeriodMs, nullptr);
     if (pane.loaded && !pane.renderRequest) pane.Redraw();
 
     std::memcpy(run.lastRenderedRecord, store.record, kRecordBufferSize);
-    if (!UndoStepFlag && settingsChanged) PushSnapshot(run);
-    UndoStepFlag = 0;
+    if (!dialog.undoStepFlag && settingsChanged) PushSnapshot(run);
+    dialog.undoStepFlag = 0;
 }
 
 // What the pane showed after its last completed render.
@@ -234,7 +256,23 @@ int32_t RenderDetail(FilterRun& run, JPreview& pane, PreviewWatch& watch, bool& 
     watch.stepTotal = run.height * run.passCount / kStripStepDivisor;
     WholeMaximum.Follow(run);
     provisional = !WholeMaximum.Done();
-    return RenderFinalWindow(run, window, WholeMaximum, pane.display, paneStride, kWatchEveryMs, WatchDialog, &watch);
+    if (!run.context) return -1;
+    if (!DetailEngine) {
+        DetailEngine.reset(new (std::nothrow) RenderContext);
+        if (!DetailEngine) return -1;
+    }
+    // The detail view renders with a context of its own in the same work
+    // buffers, with the run's invocation counter, as the final render will.
+    RenderContext& shared = *run.context;
+    DetailEngine->invocationCounter = shared.invocationCounter;
+    DetailEngine->buffers = WorkBuffersPast(shared.buffers, 0);
+    run.context = DetailEngine.get();
+    const int32_t answer =
+        RenderFinalWindow(run, window, WholeMaximum, pane.display, paneStride, kWatchEveryMs, WatchDialog, &watch);
+    run.context = &shared;
+    // What the preview's renders kept in the buffers is gone.
+    shared.ForgetAnalysis();
+    return answer;
 }
 
 void RequestPaneRender(JPreview& pane) { pane.renderRequest = 1; }
@@ -257,8 +295,9 @@ void ShowSearchProgress(JProgressStrip* strip, int32_t height) {
 // render is not known yet. Points `work` at the host's picture with those
 // settings as the final render reads them.
 bool SearchWanted(FilterRun& run, FilterRun& work) {
-    if (!run.store || !run.store->preview) return false;
-    const JPreview& pane = *run.store->preview;
+    const JPreview* shown = run.store ? DialogPane(*run.store) : nullptr;
+    if (!shown) return false;
+    const JPreview& pane = *shown;
     // The pane's first render ends before it counts as loaded: its picture
     // is there all the same.
     if (!pane.DetailAvailable()) return false;
@@ -294,10 +333,11 @@ int32_t WatchIdle(FilterRun&, int64_t, void* context) {
         !PeekMessageA(&message, nullptr, WM_TIMER + 1, 0xFFFF, PM_NOREMOVE))
         return 0;
     constexpr WPARAM kButtons = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2;
-    if (message.message != WM_MOUSEMOVE || (message.wParam & kButtons) || !window || !store.host) return 1;
+    JHost* host = DialogHost(store);
+    if (message.message != WM_MOUSEMOVE || (message.wParam & kButtons) || !window || !host) return 1;
     if (message.hwnd != window && !IsChild(window, message.hwnd)) return 1;
     PeekMessageA(&message, message.hwnd, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE);
-    if (message.hwnd == window) store.host->DispatchMouse(window, message.message, message.wParam, message.lParam);
+    if (message.hwnd == window) host->DispatchMouse(window, message.message, message.wParam, message.lParam);
     return 0;
 }
 
@@ -308,9 +348,10 @@ UINT PreviewRenderedMessage() {
     return message;
 }
 
+int16_t PreviewLink::RenderPreview(FilterRun& run) { return ::RenderPreview(run); }
+
 void InstallPreviewRenderer() {
     ReleasePreviewRenderer();
-    SetPreviewRenderer(RenderPreview);
     UndoWindowHooks hooks;
     hooks.requestPreviewRender = RequestPaneRender;
     hooks.repaintDialog = PostDialogPaint;
@@ -318,31 +359,33 @@ void InstallPreviewRenderer() {
 }
 
 int16_t RenderPreview(FilterRun& run) {
-    if (!run.store || !run.store->preview) return noErr;
+    DialogLink* dialog = run.store ? DialogLinkOf(*run.store) : nullptr;
+    if (!dialog || !dialog->preview) return noErr;
     if (run.passCount < 1) run.passCount = 1;
     SettingsStore& store = *run.store;
-    JPreview& pane = *store.preview;
+    JPreview& pane = *dialog->preview;
+    JProgressStrip* strip = dialog->progressStrip;
 
     // An interrupted render has overwritten part of the pane's pixels, so
     // after one even the settings of the last completed render are drawn
     // again; they are not pushed a second time.
     bool paneOverwritten = false;
     for (;;) {
-        if (store.progressStrip) store.progressStrip->Reset();
-        ApplyPreviewResetRequest(store);
+        if (strip) strip->Reset();
+        ApplyPreviewResetRequest(store, *dialog);
         PullAndPack(run);
         const bool unchanged = SameAsLastRendered(run);
         const PaneView view = ViewOf(pane);
         // A provisional detail view is coloured again once the search has
         // ended.
         if (unchanged && !paneOverwritten && SameView(view, LastRenderedView) && !ExactPending) {
-            UndoStepFlag = 0;
+            dialog->undoStepFlag = 0;
             return noErr;
         }
         pane.renderStartTime = GetTickCount();
         if (view.detail) {
             LastStartedDetail = true;
-            PreviewWatch watch = {store.progressStrip, 0, 0};
+            PreviewWatch watch = {strip, 0, 0};
             int32_t stopped;
             bool provisional = false;
             {
@@ -366,14 +409,14 @@ int16_t RenderPreview(FilterRun& run) {
                 PendingSince = pane.renderStartTime;
                 ExactPending = true;
                 shown = Shown::Provisional;
-                ShowSearchProgress(store.progressStrip, run.height);
+                ShowSearchProgress(strip, run.height);
             } else if (ExactPending) {
                 // The time since the provisional view's render began.
                 pane.renderStartTime = PendingSince;
                 ExactPending = false;
                 shown = Shown::Exact;
             }
-            FinishPreview(run, pane, !unchanged, shown);
+            FinishPreview(run, *dialog, pane, !unchanged, shown);
             StartSearch(run);
             return noErr;
         }
@@ -384,9 +427,9 @@ int16_t RenderPreview(FilterRun& run) {
 
         // The pane's picture comes in with its first render and stays: every
         // later render may keep what the one before computed.
-        if (pane.loaded && !LastStartedDetail) KeepPreviousRenderResults();
+        if (pane.loaded && !LastStartedDetail) KeepPreviousRenderResults(*run.context);
         LastStartedDetail = false;
-        PreviewWatch watch = {store.progressStrip, run.height * run.passCount / kStripStepDivisor, 0};
+        PreviewWatch watch = {strip, run.height * run.passCount / kStripStepDivisor, 0};
         int32_t stopped;
         {
             const FineTimer fineTimer;
@@ -398,7 +441,7 @@ int16_t RenderPreview(FilterRun& run) {
         }
         StepStrip(watch, StripStepsFor(run, int64_t(run.passCount) * run.height));
         LastRenderedView = view;
-        FinishPreview(run, pane, !unchanged);
+        FinishPreview(run, *dialog, pane, !unchanged);
         StartSearch(run);
         return noErr;
     }
@@ -419,7 +462,7 @@ void SearchWhileIdle(FilterRun& run) {
         }
         return;
     }
-    JPreview& pane = *run.store->preview;
+    JPreview& pane = *DialogPane(*run.store);
     int32_t stopped;
     {
         const FineTimer fineTimer;
@@ -434,7 +477,7 @@ void SearchWhileIdle(FilterRun& run) {
     }
     // Stopped by the user: wait for the next pause.
     SetTimer(window, kSearchTimerId, stopped != 0 && !ExactPending ? kSearchPauseMs : kSearchTimerPeriodMs, nullptr);
-    if (ExactPending) ShowSearchProgress(run.store->progressStrip, work.height);
+    if (ExactPending) ShowSearchProgress(DialogStrip(*run.store), work.height);
 }
 
 bool ExactRenderPending() { return ExactPending; }
@@ -445,7 +488,7 @@ void ReleasePreviewRenderer() {
     ExactPending = false;
     SearchRunning = false;
     WholeMaximum.Forget();
-    ForgetFinalWindow();
+    DetailEngine.reset();
 }
 
 int32_t PreviewInputPending(FilterRun& run) {
@@ -453,7 +496,9 @@ int32_t PreviewInputPending(FilterRun& run) {
     SettingsStore& store = *run.store;
     // The pane's first render runs from its first paint, before it counts as
     // loaded, and is never interrupted.
-    if (!store.host || !store.preview || !store.preview->loaded) return 0;
+    JHost* host = DialogHost(store);
+    const JPreview* pane = DialogPane(store);
+    if (!host || !pane || !pane->loaded) return 0;
     const HWND window = DialogWindow(store);
     if (!window) return 0;
 
@@ -461,7 +506,7 @@ int32_t PreviewInputPending(FilterRun& run) {
     if (PeekMessageA(&message, window, kFirstElementMouseMessage, kLastElementMouseMessage, PM_NOREMOVE)) {
         if (!IsChild(window, message.hwnd)) {
             PeekMessageA(&message, window, kFirstElementMouseMessage, kLastElementMouseMessage, PM_REMOVE);
-            if (store.host->DispatchMouse(window, message.message, message.wParam, message.lParam)) return 1;
+            if (host->DispatchMouse(window, message.message, message.wParam, message.lParam)) return 1;
         } else if (message.message == WM_MOUSEMOVE) {
             PeekMessageA(&message, window, kFirstElementMouseMessage, kLastElementMouseMessage, PM_REMOVE);
         }

@@ -10,15 +10,23 @@
 
 #include <cstdint>
 
+#include "plugin/dialog/dialog_link.h"
 #include "settings/settings_record.h"
 
-// Registers the preview path with the render driver and the window steps of
-// the undo history (the pane's render request, the dialog's repaint). The
-// dialog calls it as it starts; the pane's renderer is then RenderEffect.
+// The dialog's link into the store (dialog_link.h), through which the render
+// driver takes the preview path: RenderPreview below.
+class PreviewLink : public DialogLink {
+public:
+    int16_t RenderPreview(FilterRun& run) override;
+};
+
+// Registers the window steps of the undo history (the pane's render
+// request, the dialog's repaint). The dialog calls it as it starts; the
+// pane's renderer is then RenderEffect.
 void InstallPreviewRenderer();
 
-// Renders the store's preview pane; always returns 0. Does nothing when the
-// store has no pane or the pane's buffers cannot hold a render.
+// Renders the store's preview pane in the run's context; always returns 0. Does nothing when the store has no dialog with a pane
+// or the pane's buffers cannot hold a render.
 //
 // The detail view needs the whole picture's strongest texture for the
 // settings shown; until a search has found it, the view is coloured by its
@@ -26,6 +34,8 @@ void InstallPreviewRenderer();
 // again, as Apply will, when the search ends. After each render the search
 // timer (kSearchTimer, on the dialog window) runs the search while the
 // dialog is idle, so that a detail view entered later is exact at once.
+// The detail view renders with a render context of its own, in the run's
+// context's work buffers (whose analysis it then leaves stale).
 int16_t RenderPreview(FilterRun& run);
 
 constexpr UINT_PTR kSearchTimer = 1001;
@@ -38,8 +48,8 @@ void SearchWhileIdle(FilterRun& run);
 bool ExactRenderPending();
 // The search timer runs.
 bool IdleSearchRunning();
-// Frees what the detail view and the search keep; the dialog calls it as it
-// closes.
+// Frees what the detail view and the search keep, and the detail view's
+// context; the dialog calls it as it closes.
 void ReleasePreviewRenderer();
 
 // Polled by the preview render: 1 when a mouse message for the dialog was

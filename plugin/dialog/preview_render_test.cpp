@@ -12,6 +12,7 @@
 #include "plugin/dialog/store_document.h"
 #include "plugin/dialog/undo_history.h"
 #include "engine/pass_engine.h"
+#include "engine/render_context.h"
 #include "engine/render_driver.h"
 #include "engine/render_setup.h"
 #include "engine/work_buffers.h"
@@ -62,6 +63,13 @@ public:
 };
 
 using Values = std::vector<int32_t>;
+
+// The module's render context, as the entry point keeps it: the tests'
+// dialogs render in it.
+RenderContext& Engine() {
+    static RenderContext* context = new RenderContext;
+    return *context;
+}
 
 Values Defaults() {
     int32_t values[kParameterCount];
@@ -119,6 +127,8 @@ struct PreviewDialog {
         store.renderScale = 1.0f;
         store.run = run.get();
         run->store = &store;
+        run->context = &Engine();
+        document.Link().previewResetRequest = 0;
 
         surface.reset(new TestSurface(&document));
         for (int i = 0; i < kParameterCount; ++i) controls[i] = new TestControl(&surface->context, i);
@@ -126,18 +136,17 @@ struct PreviewDialog {
         pane = new JPreview(&surface->context, {0, 0, 0, 0});
         pane->Init(kPaneRect);
         strip.reset(new JProgressStrip(&surface->context, {10, 5, 400, 5}, 128));
-        store.progressStrip = strip.get();
-        CurrentJHost = surface->host;
+        document.Link().progressStrip = strip.get();
+        run->forDialog = true;
         // A new filter run, as the entry point starts one: nothing of an
         // earlier image's analysis is reused.
-        InvocationCounter = (InvocationCounter + 1) & 15;
+        Engine().invocationCounter = (Engine().invocationCounter + 1) & 15;
     }
 
     ~PreviewDialog() {
-        CurrentJHost = nullptr;
         KillTimer(surface->window, 1000);
         Drain(0, 0);
-        store.progressStrip = nullptr;
+        document.Link().progressStrip = nullptr;
         strip.reset();
         surface.reset();
     }
@@ -182,11 +191,16 @@ struct PreviewDialog {
         referenceStore.planes = planes;
         referenceStore.renderScale = 1.0f;
         BuildRecord(referenceStore.record, values.data(), false);
+        // A context of its own: nothing the dialog's renders left is used.
+        std::unique_ptr<RenderContext> referenceEngine(new RenderContext);
+        referenceEngine->invocationCounter = Engine().invocationCounter;
+        EXPECT_TRUE(AllocateWorkBuffers(referenceEngine->buffers, int64_t(kPaneWidth) * kPaneHeight));
         std::unique_ptr<FilterRun> referenceRun(new FilterRun);
         referenceRun->store = &referenceStore;
+        referenceRun->context = referenceEngine.get();
+        referenceRun->forDialog = true;
 
         const EngineKind previous = CurrentEngineKind();
-        ResetEngineState();
         SetEngine(EngineKind::Reference);
         EXPECT_EQ(RenderEffect(*referenceRun), 0);
         SetEngine(previous);
@@ -218,21 +232,16 @@ struct PreviewDialog {
 class PreviewRender : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(AllocateWorkBuffers(int64_t(kImageWidth) * kImageHeight));
-        ResetEngineState();
+        ASSERT_TRUE(AllocateWorkBuffers(Engine().buffers, int64_t(kImageWidth) * kImageHeight));
+        Engine().Reset();
         // The dialog's renders run the fast engine.
         ASSERT_TRUE(SetEngine(EngineKind::Fast));
         InstallPreviewRenderer();
-        PreviewResetRequest = 0;
-        UndoStepFlag = 0;
     }
     void TearDown() override {
-        SetPreviewRenderer(nullptr);
         SetUndoWindowHooks(UndoWindowHooks{});
-        PreviewResetRequest = 1;
-        UndoStepFlag = 0;
-        ReleaseWorkBuffers();
-        ResetEngineState();
+        ReleaseWorkBuffers(Engine().buffers);
+        Engine().Reset();
     }
 };
 
@@ -262,12 +271,12 @@ TEST_F(PreviewRender, FirstPaintRendersLikeTheReferenceAndPushesOnce) {
     // pending undo flag is cleared.
     dialog.pane->display[0] ^= 0xFF;
     const std::vector<uint8_t> before = dialog.Display();
-    UndoStepFlag = 1;
+    dialog.document.Link().undoStepFlag = 1;
     EXPECT_EQ(RenderEffect(*dialog.run), 0);
     EXPECT_EQ(dialog.Display(), before);
     EXPECT_EQ(dialog.run->historyPosition, 1);
     EXPECT_EQ(dialog.run->historyTop, 1);
-    EXPECT_EQ(UndoStepFlag, 0);
+    EXPECT_EQ(dialog.document.Link().undoStepFlag, 0);
     EXPECT_FALSE(KillTimer(dialog.window(), 1000));
 }
 
@@ -288,13 +297,13 @@ TEST_F(PreviewRender, ChangesPushUndoAndRedoRenderWithoutPushing) {
     EXPECT_EQ(dialog.controls[Brightness]->value, 50);
     EXPECT_EQ(dialog.controls[Radius]->value, 80);
     EXPECT_EQ(dialog.pane->renderRequest, 1);
-    EXPECT_EQ(UndoStepFlag, 1);
+    EXPECT_EQ(dialog.document.Link().undoStepFlag, 1);
     EXPECT_EQ(dialog.Drain(WM_PAINT, WM_PAINT), 1) << "the dialog is asked to repaint";
     // The repaint draws the pane, which renders the restored settings.
     dialog.pane->Draw(dialog.surface->screen.dc());
     EXPECT_EQ(dialog.Display(), dialog.Reference(second));
     EXPECT_TRUE(dialog.LastRenderedHolds(second));
-    EXPECT_EQ(UndoStepFlag, 0);
+    EXPECT_EQ(dialog.document.Link().undoStepFlag, 0);
     EXPECT_EQ(dialog.run->historyPosition, 2);
     EXPECT_EQ(dialog.run->historyTop, 3);
 
@@ -304,7 +313,7 @@ TEST_F(PreviewRender, ChangesPushUndoAndRedoRenderWithoutPushing) {
     EXPECT_EQ(dialog.Display(), dialog.Reference(third));
     EXPECT_EQ(dialog.run->historyPosition, 3);
     EXPECT_EQ(dialog.run->historyTop, 3);
-    EXPECT_EQ(UndoStepFlag, 0);
+    EXPECT_EQ(dialog.document.Link().undoStepFlag, 0);
 }
 
 TEST_F(PreviewRender, PreviewSwitchAndItsResetRequest) {
@@ -322,9 +331,9 @@ TEST_F(PreviewRender, PreviewSwitchAndItsResetRequest) {
         const Values off = With(With(Defaults(), Preview, 0), Sharpness, 40);
         dialog.Show(off);
         const int drawsBefore = dialog.controls[Preview]->draws;
-        PreviewResetRequest = c.resetRequest;
+        dialog.document.Link().previewResetRequest = c.resetRequest;
         EXPECT_EQ(RenderEffect(*dialog.run), 0) << c.name;
-        EXPECT_EQ(PreviewResetRequest, 0) << c.name;
+        EXPECT_EQ(dialog.document.Link().previewResetRequest, 0) << c.name;
         EXPECT_EQ(dialog.controls[Preview]->value, c.previewShown) << c.name;
         EXPECT_EQ(dialog.controls[Preview]->draws - drawsBefore, c.resetRequest) << c.name;
         EXPECT_EQ(dialog.Display(), dialog.Reference(With(off, Preview, c.previewShown))) << c.name;

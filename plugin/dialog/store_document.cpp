@@ -6,21 +6,25 @@
 
 void StoreDocument::HostOpened(JHost& host) {
     controls_ = std::make_unique<DialogControls>(host.context);
-    store_.host = &host;
+    store_.dialog = &link_;
+    link_.host = &host;
     store_.controls = controls_.get();
 }
 
 void StoreDocument::HostClosed(JHost& host) {
-    if (store_.host != &host) return;
-    store_.host = nullptr;
+    if (link_.host != &host) return;
+    link_.host = nullptr;
     store_.controls = nullptr;
     controls_.reset();
 }
 
-void StoreDocument::PaneOpened(JPreview& pane) { store_.preview = &pane; }
+void StoreDocument::PaneOpened(JPreview& pane) {
+    store_.dialog = &link_;
+    link_.preview = &pane;
+}
 
 void StoreDocument::PaneClosed(JPreview& pane) {
-    if (store_.preview == &pane) store_.preview = nullptr;
+    if (link_.preview == &pane) link_.preview = nullptr;
 }
 
 bool StoreDocument::PreviewImage(JPreviewImage& image) const {

@@ -27,7 +27,8 @@ TEST(StoreDocument, LinksTheDialogsHostAndControlsWhileTheHostIsOpen) {
     StoreDocument document(store);
     {
         TestSurface surface(&document);
-        EXPECT_EQ(store.host, surface.host);
+        EXPECT_EQ(store.dialog, &document.Link());
+        EXPECT_EQ(document.Link().host, surface.host);
         ASSERT_NE(store.controls, nullptr);
 
         // Registered through the context, as element constructors do.
@@ -42,7 +43,7 @@ TEST(StoreDocument, LinksTheDialogsHostAndControlsWhileTheHostIsOpen) {
         store.controls->SetValue(150, 5);
     }
     // Teardown cut the links; the settings code no longer reaches controls.
-    EXPECT_EQ(store.host, nullptr);
+    EXPECT_EQ(document.Link().host, nullptr);
     EXPECT_EQ(store.controls, nullptr);
 }
 
@@ -86,9 +87,9 @@ TEST(StoreDocument, ThePaneShowsTheHostImageAndIsUnlinkedWithTheDialog) {
         TestSurface surface(&document);
         auto* pane = new JPreview(&surface.context, {0, 0, 0, 0});
         pane->Init({5, 17, 25, 37});
-        EXPECT_EQ(store.preview, pane);
+        EXPECT_EQ(document.Link().preview, pane);
     }
-    EXPECT_EQ(store.preview, nullptr);
+    EXPECT_EQ(document.Link().preview, nullptr);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "engine/render_driver.h"
 
 namespace {
 
@@ -32,11 +31,12 @@ void UndoStep(FilterRun& run) {
     std::memcpy(store.record, run.history[run.historyPosition], kRecordBufferSize);
     UnpackRecord(run);
     PushToControls(run);
-    if (store.preview && WindowHooks.requestPreviewRender)
-        WindowHooks.requestPreviewRender(*store.preview);
+    DialogLink* dialog = DialogLinkOf(store);
+    if (!dialog) return;
+    if (dialog->preview && WindowHooks.requestPreviewRender) WindowHooks.requestPreviewRender(*dialog->preview);
     // The render that shows the restored record must not push it again.
-    UndoStepFlag = 1;
-    if (store.host && WindowHooks.repaintDialog) WindowHooks.repaintDialog(*store.host);
+    dialog->undoStepFlag = 1;
+    if (dialog->host && WindowHooks.repaintDialog) WindowHooks.repaintDialog(*dialog->host);
 }
 
 void RedoStep(FilterRun& run) {

@@ -6,6 +6,7 @@
 // never written.
 #pragma once
 
+#include "plugin/dialog/dialog_link.h"
 #include "settings/settings_record.h"
 
 // Takes the run's last rendered record as the newest snapshot: the position
@@ -14,8 +15,8 @@ void PushSnapshot(FilterRun& run);
 
 // Moves the position one back, kept within 1..top, and restores that
 // snapshot into the store's record, the parameter array and the controls;
-// asks the preview for a render that takes no snapshot (UndoStepFlag) and
-// has the dialog repainted. While the history is empty (top 0) the
+// asks the dialog's preview for a render that takes no snapshot (its
+// undoStepFlag) and has the dialog repainted. While the history is empty (top 0) the
 // position stays 0 and nothing is restored.
 void UndoStep(FilterRun& run);
 // One step forward, never beyond the top: UndoStep after adding 2.

@@ -55,14 +55,12 @@ protected:
         InitSettingsStore(store, nullptr, kSettingsSubkey);
         run.store = &store;
         store.run = &run;
-        UndoStepFlag = 0;
+        store.dialog = &dialog;
         InstallLoggingHooks();
     }
-    void TearDown() override {
-        SetUndoWindowHooks(UndoWindowHooks{});
-        UndoStepFlag = 0;
-    }
+    void TearDown() override { SetUndoWindowHooks(UndoWindowHooks{}); }
     SettingsStore store;
+    DialogLink dialog;
     FilterRun run;
 };
 
@@ -158,13 +156,13 @@ TEST_F(UndoHistory, StepSetsTheFlagAndAsksThePaneAndDialogThatExist) {
     for (const Case& c : cases) {
         FilterRun fresh;
         fresh.store = &store;
-        store.preview = c.withPane ? pane : nullptr;
-        store.host = c.withHost ? host : nullptr;
+        dialog.preview = c.withPane ? pane : nullptr;
+        dialog.host = c.withHost ? host : nullptr;
         if (c.withHistory) PushSnapshot(fresh);
-        UndoStepFlag = 0;
+        dialog.undoStepFlag = 0;
         InstallLoggingHooks();
         UndoStep(fresh);
-        EXPECT_EQ(UndoStepFlag, c.flag) << c.name;
+        EXPECT_EQ(dialog.undoStepFlag, c.flag) << c.name;
         EXPECT_EQ(Log.previewCalls, c.previewCalls) << c.name;
         EXPECT_EQ(Log.repaintCalls, c.repaintCalls) << c.name;
         if (Log.previewCalls) {
@@ -174,8 +172,6 @@ TEST_F(UndoHistory, StepSetsTheFlagAndAsksThePaneAndDialogThatExist) {
             EXPECT_EQ(Log.host, host) << c.name;
         }
     }
-    store.preview = nullptr;
-    store.host = nullptr;
 }
 
 }  // namespace

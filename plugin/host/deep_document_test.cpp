@@ -131,8 +131,8 @@ protected:
         inData = record.inData;
         // Each run as the first of a freshly loaded module, with the same
         // run counter (it tunes the render).
-        ResetEngineState();
-        InvocationCounter = 5;
+        ModuleEngine.Reset();
+        ModuleEngine.invocationCounter = 5;
         EXPECT_EQ(Call(filterSelectorContinue), expectedResult);
         std::vector<uint16_t> samples;
         for (size_t i = 0; i < layer.deep.size(); ++i) {
@@ -219,7 +219,7 @@ TEST_F(DeepDocument, EightBitHostsAndOtherDepths) {
         record.inHiPlane = -7;
         EXPECT_EQ(Call(filterSelectorStart), filterBadMode) << depth;
         EXPECT_EQ(record.inHiPlane, -7);
-        EXPECT_EQ(WorkBufferPixelCapacity(), 0);
+        EXPECT_EQ(ModuleEngine.buffers.capacity, 0);
     }
 }
 

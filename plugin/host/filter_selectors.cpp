@@ -47,20 +47,20 @@ void DoStart(FilterRecord& record) {
 
     const int64_t pixels = int64_t(record.imageSize.v) * int64_t(record.imageSize.h);
     ReleaseDeepPlanes();
-    if (!AllocateWorkBuffers(pixels)) {
+    if (!AllocateWorkBuffers(ModuleEngine.buffers, pixels)) {
         RunResult = memFullErr;
         return;
     }
     // A 16-bit document renders as the 8-bit picture it rounds to; the 8-bit
     // output takes half of each row of the host's 16-bit output.
     if (depth == 16 && !AllocateDeepPlanes(pixels, ProcessedPlanes, record.haveMask)) {
-        ReleaseWorkBuffers();
+        ReleaseWorkBuffers(ModuleEngine.buffers);
         RunResult = memFullErr;
     }
 }
 
 void DoContinue(FilterRecord& record, const FilterServices& services) {
-    InvocationCounter = (InvocationCounter + 1) & 15;
+    ModuleEngine.invocationCounter = (ModuleEngine.invocationCounter + 1) & 15;
     if (!record.inData || !record.outData || (record.haveMask && !record.maskData)) {
         RunResult = memFullErr;
         return;
@@ -85,6 +85,7 @@ void DoContinue(FilterRecord& record, const FilterServices& services) {
         return;
     }
     run->store = &store;
+    run->context = &ModuleEngine;
     store.run = run.get();
 
     if (ShowDialogRequest || store.showDialog) {
@@ -92,7 +93,7 @@ void DoContinue(FilterRecord& record, const FilterServices& services) {
         if (services.runMainDialog) services.runMainDialog(store, *run);
     }
     // Whatever the dialog did, the final render is not one for the dialog.
-    CurrentJHost = nullptr;
+    run->forDialog = false;
 
     if (RunResult == noErr) RunResult = RenderEffect(*run);
 
@@ -107,7 +108,7 @@ void DoContinue(FilterRecord& record, const FilterServices& services) {
 }
 
 void DoFinish() {
-    ReleaseWorkBuffers();
+    ReleaseWorkBuffers(ModuleEngine.buffers);
     ReleaseDeepPlanes();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/render_driver.h"
@@ -76,12 +77,14 @@ protected:
         std::memcpy(store.record, settings, kRecordLength);
         store.planes = record.inHiPlane - record.inLoPlane + 1;
         store.renderScale = PreviewScale(record.imageSize.h, record.imageSize.v);
+        // A module loaded afresh whose counter reached `counter`.
+        auto engine = std::make_unique<RenderContext>();
+        engine->invocationCounter = counter;
+        EXPECT_TRUE(AllocateWorkBuffers(engine->buffers, int64_t(record.imageSize.h) * record.imageSize.v));
         FilterRun run;
         run.store = &store;
+        run.context = engine.get();
         store.run = &run;
-        ResetEngineState();
-        InvocationCounter = counter;
-        CurrentJHost = nullptr;
         EXPECT_EQ(RenderEffect(run), 0);
         return expected;
     }
@@ -131,7 +134,7 @@ TEST_F(FilterSelectors, StartChoosesPlanesAndAsksForTheWholeImage) {
         EXPECT_EQ(record.inHiPlane, c.hiPlane);
         EXPECT_EQ(record.outHiPlane, c.hiPlane);
         if (c.expected != 0) {
-            EXPECT_EQ(WorkBufferPixelCapacity(), 0);
+            EXPECT_EQ(ModuleEngine.buffers.capacity, 0);
             continue;
         }
         EXPECT_EQ(record.inLoPlane, 0);
@@ -141,9 +144,9 @@ TEST_F(FilterSelectors, StartChoosesPlanesAndAsksForTheWholeImage) {
         EXPECT_EQ(record.maskRect.right, c.haveMask ? 7 : 0);
         // The render applies the selection, so the host must not again.
         EXPECT_EQ(record.autoMask, c.haveMask ? 0 : 1);
-        EXPECT_EQ(WorkBufferPixelCapacity(), 35);
+        EXPECT_EQ(ModuleEngine.buffers.capacity, 35);
         Call(filterSelectorFinish);
-        EXPECT_EQ(WorkBufferPixelCapacity(), 0);
+        EXPECT_EQ(ModuleEngine.buffers.capacity, 0);
     }
 }
 
@@ -192,9 +195,9 @@ TEST_F(FilterSelectors, RunWithoutDialogRendersAndSaves) {
     registry.Put(kSettingsSubkey, kLastUsedValueName, std::vector<uint8_t>(torsion, torsion + 64));
     ASSERT_EQ(Call(filterSelectorStart), 0);
     SupplyPixels();
-    const int32_t counter = InvocationCounter;
+    const int32_t counter = ModuleEngine.invocationCounter;
     EXPECT_EQ(Call(filterSelectorContinue), 0);
-    EXPECT_EQ(InvocationCounter, (counter + 1) & 15);
+    EXPECT_EQ(ModuleEngine.invocationCounter, (counter + 1) & 15);
     EXPECT_EQ(probe.calls, 0);
     EXPECT_TRUE(RectsEmpty());
     const std::vector<uint8_t>* lastUsed = registry.Find(kSettingsSubkey, kLastUsedValueName);
@@ -203,7 +206,7 @@ TEST_F(FilterSelectors, RunWithoutDialogRendersAndSaves) {
     EXPECT_EQ(0, std::memcmp(lastUsed->data() + 4, torsion + 4, 59));
     // The output is the render of the loaded record, byte for byte; the
     // padding past each row stays as the host left it.
-    EXPECT_TRUE(out == DirectRender(torsion, InvocationCounter));
+    EXPECT_TRUE(out == DirectRender(torsion, ModuleEngine.invocationCounter));
 }
 
 // A host that replays a step with its dialog (playInfo 1) gets the dialog;
@@ -234,8 +237,7 @@ TEST_F(FilterSelectors, HostAskingForTheDialogGetsIt) {
 uint8_t ChosenInDialog[kRecordLength];
 void ApplyingDialog(SettingsStore& store, FilterRun& run) {
     ProbeDialog(store, run);
-    static int dialog;
-    CurrentJHost = reinterpret_cast<JHost*>(&dialog);
+    run.forDialog = true;
     std::memcpy(store.record, ChosenInDialog, kRecordLength);
     RunResult = noErr;
 }
@@ -249,8 +251,7 @@ TEST_F(FilterSelectors, FinalRenderAfterTheDialogIsNotTheDialogs) {
     SupplyPixels();
     EXPECT_EQ(Call(filterSelectorContinue), 0);
     EXPECT_EQ(probe.calls, 1);
-    EXPECT_EQ(CurrentJHost, nullptr);
-    EXPECT_TRUE(out == DirectRender(ChosenInDialog, InvocationCounter));
+    EXPECT_TRUE(out == DirectRender(ChosenInDialog, ModuleEngine.invocationCounter));
 }
 
 TEST_F(FilterSelectors, ContinueWithoutPixelsIsMemoryError) {

@@ -122,7 +122,7 @@ protected:
         EXPECT_EQ(descriptorParameters.recordInfo, plugInDialogDisplay);
         EXPECT_EQ(record.inRect.bottom, kRows);  // left as Start set them
         EXPECT_EQ(record.outRect.right, kColumns);
-        EXPECT_EQ(WorkBufferPixelCapacity(), 0);
+        EXPECT_EQ(ModuleEngine.buffers.capacity, 0);
     }
 
     MemoryRegistry registry;

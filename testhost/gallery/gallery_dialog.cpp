@@ -77,7 +77,7 @@ void Initialise(GalleryState& g, HWND window) {
     g.host->Setup(window, 117, 120, &hintLine);
     BuildElements(g);
     g.strip = new JProgressStrip(&g.context, {6, 6, 606, 6}, 130);
-    g.store.progressStrip = g.strip;
+    g.document.Link().progressStrip = g.strip;
     SetWindowPos(GetDlgItem(window, kPresetListId), nullptr, 620, 597, 160, 10,
                  SWP_NOZORDER | SWP_NOREDRAW);
 

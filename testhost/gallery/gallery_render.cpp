@@ -24,7 +24,7 @@ void GalleryState::Document::RenderPreview(JPreview&) { GalleryRender(Gallery().
 
 int16_t GalleryRender(FilterRun& run) {
     GalleryState& g = Gallery();
-    JPreview* pane = run.store->preview;
+    JPreview* pane = g.document.Link().preview;
     if (!pane || !pane->source || !pane->display) return 0;
     pane->renderStartTime = GetTickCount();
     if (g.strip) g.strip->Reset();
@@ -44,7 +44,7 @@ int16_t GalleryRender(FilterRun& run) {
     if (values[Preview] != 0) {
         // The renderer reports every 32 rows of each pass; the strip takes a
         // step for each report.
-        const int32_t steps = kRenderPassCount * (reduced.height / 32);
+        const int32_t steps = kPassCount * (reduced.height / 32);
         int32_t reports = 0;
         bool halfTaken = false;
         std::string error;

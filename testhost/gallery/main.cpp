@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     std::printf("%d renders\n", g.renders);
 
     DestroyWindow(g.window);
-    g.store.progressStrip = nullptr;
+    g.document.Link().progressStrip = nullptr;
     delete g.strip;
     g.host->Teardown();
     delete g.host;

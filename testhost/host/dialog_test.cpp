@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -411,17 +412,16 @@ Image ReferencePane(const Image& picture, const int32_t (&values)[kParameterCoun
     store.planes = 3;
     store.renderScale = 1.0f;
     BuildRecord(store.record, values, false);
+    // The dialog's first render of a freshly loaded module.
+    auto engine = std::make_unique<RenderContext>();
+    engine->invocationCounter = 1;
     FilterRun run;
     run.store = &store;
-    static int dialogToken;
-    EXPECT_TRUE(AllocateWorkBuffers(int64_t(pane.width) * pane.height));
-    ResetEngineState();
+    run.context = engine.get();
+    run.forDialog = true;
+    EXPECT_TRUE(AllocateWorkBuffers(engine->buffers, int64_t(pane.width) * pane.height));
     SetEngine(EngineKind::Reference);
-    InvocationCounter = 1;
-    CurrentJHost = reinterpret_cast<JHost*>(&dialogToken);
     EXPECT_EQ(RenderEffect(run), 0);
-    CurrentJHost = nullptr;
-    ReleaseWorkBuffers();
     return rendered;
 }
 
