@@ -95,9 +95,18 @@ test-trixie: trixie
 # One Xvfb display and one Wine server for the whole run; each test
 # program prints its GoogleTest summary. The x86-64 setup program is rebuilt
 # first: its payload takes the x86 module, which the win32 build made after it.
+# Then the dialogs again at 200 % (every test of the main dialog, the save
+# dialog and the setup program) and at 150 % (their sizes and looks), each
+# in a prefix of its own on a screen large enough for them.
+SCALED_SCREEN := 2560x1600
+SCALED_DIALOG_CHECKS := *MainWindowAndItsElements*:*SaveReplaceAndDeleteUserPresets*
+SCALED_SETUP_CHECKS := *WindowIsTheSkinAlone*:*InstallsBothBuilds*
 test-windows:
 	+cmake --build $(WIN64) --target $(SETUP64_TARGETS) $(BUILD_JOBS)
 	lanes/with-display lanes/run-windows-tests $(WIN64)
+	TORQUEL_SCREEN=$(SCALED_SCREEN) lanes/with-display lanes/run-scaled-windows-tests $(WIN64) 192
+	TORQUEL_SCREEN=$(SCALED_SCREEN) lanes/with-display lanes/run-scaled-windows-tests $(WIN64) 144 \
+	  '$(SCALED_DIALOG_CHECKS)' '$(SCALED_SETUP_CHECKS)'
 
 # The x86 build's programs executed: torquel.exe, Torquel.8bf through the x86
 # torquel-host, Torquel Setup.exe and the x86 test programs, in the x86 lane
@@ -187,7 +196,7 @@ install-gimp:
 	@if command -v gimp-3.0 >/dev/null; then \
 	  cmake -S . -B $(GIMP3_NATIVE) -DCMAKE_BUILD_TYPE=Release -DTORQUEL_GIMP=OFF -DTORQUEL_GIMP3=ON >/dev/null && \
 	  cmake --build $(GIMP3_NATIVE) --target torquel-torsion $(BUILD_JOBS) && \
-	  tools/install-gimp3-operation $(GIMP3_NATIVE)/gegl-op/torquel-torsion.so; fi
+	  tools/install-gimp3-operation $(GIMP3_NATIVE)/gegl-op/module/torquel-torsion.so; fi
 
 # The command-line renderer and its manual page:
 #   make install PREFIX=/usr/local DESTDIR=/tmp/stage

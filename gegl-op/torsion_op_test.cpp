@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -218,6 +222,15 @@ TEST_F(TorsionOp, TwoOperationsRenderedAtOnceEachEqualTheirSerialRender) {
         Graph g(source, kSettings[i + 1]);
         serial[i] = Blit(g.op, p);
     }
+    // Renders that trip over each other's state may never end: the test
+    // stops the process rather than wait.
+    std::atomic<bool> done{false};
+    std::thread watchdog([&done] {
+        for (int i = 0; i < 1200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (done) return;
+        std::fprintf(stderr, "FAIL: two renders at once did not end within two minutes\n");
+        std::_Exit(1);
+    });
     for (int round = 0; round < 3; ++round) {
         Graph a(source, kSettings[1]), b(source, kSettings[2]);
         std::vector<uint8_t> together[2];
@@ -228,5 +241,7 @@ TEST_F(TorsionOp, TwoOperationsRenderedAtOnceEachEqualTheirSerialRender) {
         EXPECT_EQ(Differing(together[0], serial[0]), 0u);
         EXPECT_EQ(Differing(together[1], serial[1]), 0u);
     }
+    done = true;
+    watchdog.join();
     g_object_unref(source);
 }

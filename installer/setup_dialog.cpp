@@ -104,6 +104,16 @@ int ProductSum(const SetupDialog& d) {
     return sum;
 }
 
+// Where the folder list stands, in units; after the installation it is
+// moved out of sight.
+void PlaceFolderList(SetupDialog& d) {
+    const int W = d.width, H = d.height, M = kMargin;
+    const RECT list = ToPixels(d.context, d.installed ? RECT{M, 1000, M + 50, 1010}
+                                                      : RECT{M, H - 60, M + W - 2 * M - 3, H - 50});
+    SetWindowPos(FolderList(d), nullptr, list.left, list.top, list.right - list.left, list.bottom - list.top,
+                 SWP_NOZORDER);
+}
+
 void Initialise(SetupDialog& d, HWND window) {
     d.window = window;
     d.installed = false;
@@ -114,8 +124,8 @@ void Initialise(SetupDialog& d, HWND window) {
     SetHintTextColour(RGB(255, 255, 255));
     d.host->Setup(window, kBackgroundId, kLinkCursorId, &initialHint);
     if (d.context.background) {
-        d.width = d.context.background->width;
-        d.height = d.context.background->height;
+        d.width = d.context.background->UnitWidth();
+        d.height = d.context.background->UnitHeight();
     }
     const int W = d.width, H = d.height, M = kMargin;
     d.context.hintRect = {20, H - 19, M + (W - 2 * M - 3) - 130, H + 1};
@@ -155,12 +165,12 @@ void Initialise(SetupDialog& d, HWND window) {
 
     ReleaseDC(window, d.context.currentDC);
     d.context.currentDC = nullptr;
-    SetWindowPos(list, nullptr, M, H - 60, W - 2 * M - 3, 10, SWP_NOZORDER);
+    PlaceFolderList(d);
     RECT frame, client;
     GetWindowRect(window, &frame);
     GetClientRect(window, &client);
-    const int outerWidth = W + (frame.right - frame.left) - client.right;
-    const int outerHeight = H + (frame.bottom - frame.top) - client.bottom;
+    const int outerWidth = ToPixels(d.context, W) + (frame.right - frame.left) - client.right;
+    const int outerHeight = ToPixels(d.context, H) + (frame.bottom - frame.top) - client.bottom;
     const int centreX = (frame.left + frame.right) / 2, centreY = (frame.top + frame.bottom) / 2;
     MoveWindow(window, centreX - outerWidth / 2, centreY - outerHeight / 2, outerWidth,
                outerHeight, FALSE);
@@ -214,7 +224,7 @@ void ProductChanged(SetupDialog& d) {
     if (sum != 0 && !install->visibleFlag) Show(install);
     if (sum == 0 && install->visibleFlag) Hide(install);
     auto* button = static_cast<JButton*>(install);
-    RECT area = {button->left, button->top, button->right, button->bottom};
+    RECT area = ToPixels(d.context, RECT{button->left, button->top, button->right, button->bottom});
     InvalidateRect(d.window, &area, FALSE);
 }
 
@@ -229,7 +239,7 @@ void ShowInstalledLook(SetupDialog& d) {
     Show(d.slots[kFinish]);
     d.slots[kCompletion]->visibleFlag = 1;
     d.slots[kCompletion]->erasedMark = 0;
-    SetWindowPos(FolderList(d), nullptr, kMargin, 1000, 50, 10, SWP_NOZORDER);
+    PlaceFolderList(d);
     ReplacePlainFont(16);
     InvalidateRect(d.window, nullptr, FALSE);
     UpdateWindow(d.window);
@@ -284,7 +294,7 @@ void Paint(SetupDialog& d) {
     if (d.installed && dc) d.slots[kLink]->Draw(dc);
     if (!d.installed && dc) {
         SetBkMode(dc, TRANSPARENT);
-        DrawElementText(dc, 20, d.height - 60 - 26 + 4, kPrompt, int(std::strlen(kPrompt)));
+        DrawUnitText(d.context, dc, 20, d.height - 60 - 26 + 4, kPrompt, int(std::strlen(kPrompt)));
     }
     d.host->PaintEnd();
 }
@@ -301,6 +311,18 @@ INT_PTR CALLBACK SetupProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_PAINT:
         Paint(d);
         return TRUE;
+    case WM_DPICHANGED: {
+        // Moved to a screen of another scale: the suggested frame, and the
+        // pictures and fonts drawn again for the new scale.
+        const RECT& frame = *reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        d.host->ChangeDpi(window, LOWORD(wParam));
+        if (d.installed) ReplacePlainFont(16);
+        PlaceFolderList(d);
+        InvalidateRect(window, nullptr, FALSE);
+        return TRUE;
+    }
     case WM_HELP:
         PostMessageA(window, WM_JCOMMAND, kHelpKeyCommand, 0);
         return TRUE;

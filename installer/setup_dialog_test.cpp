@@ -14,6 +14,8 @@
 
 #include "testhost/testing/child_program.h"
 #include "testhost/testing/folder_tree.h"
+#include "toolkit/jdpi_awareness.h"
+#include "toolkit/jscale.h"
 
 namespace {
 
@@ -261,12 +263,19 @@ TEST_F(SetupDialog, WindowIsTheSkinAloneAndTheListWaitsForTheUser) {
     EXPECT_EQ(exStyle & (WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), 0)
         << std::hex << exStyle;
     RECT frame = {}, client = {};
-    GetWindowRect(window, &frame);
-    GetClientRect(window, &client);
-    EXPECT_EQ(frame.right - frame.left, 600);
-    EXPECT_EQ(frame.bottom - frame.top, 320);
-    EXPECT_EQ(client.right, 600);
-    EXPECT_EQ(client.bottom, 320);
+    {
+        // The window's own pixels: the skin's 600 x 320 units at the
+        // screen's scale.
+        JDpiAwarenessScope perMonitor;
+        const int dpi = WindowDpi(window);
+        GetWindowRect(window, &frame);
+        GetClientRect(window, &client);
+        EXPECT_EQ(frame.right - frame.left, UnitsToPixels(600, dpi));
+        EXPECT_EQ(frame.bottom - frame.top, UnitsToPixels(320, dpi));
+        EXPECT_EQ(client.right, UnitsToPixels(600, dpi));
+        EXPECT_EQ(client.bottom, UnitsToPixels(320, dpi));
+        std::printf("setup window at %d dpi: %ld x %ld\n", dpi, client.right, client.bottom);
+    }
     char caption[64] = {};
     GetWindowTextA(window, caption, sizeof caption);
     EXPECT_STREQ(caption, "Torquel Setup") << "the task bar names the window";

@@ -21,11 +21,12 @@ bool JAncor::IsOnLink(int x, int y) const {
 void JAncor::Draw(HDC dc) {
     SetTextColor(dc, visited ? RGB(128, 0, 128) : RGB(0, 0, 255));
     SIZE extent = {-1, -1};
-    DrawLinkText(dc, left, top, linkText, int(std::strlen(linkText)), &extent);
+    DrawLinkText(dc, ToPixels(*context, left), ToPixels(*context, top), linkText, int(std::strlen(linkText)),
+                 &extent);
     SetTextColor(dc, RGB(0, 0, 0));
     if (extent.cx >= 0) {
-        right = left + extent.cx;
-        bottom = top + extent.cy;
+        right = left + PixelsToUnitsUp(extent.cx, context->dpi);
+        bottom = top + PixelsToUnitsUp(extent.cy, context->dpi);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/jbitmap_cache.h"
+#include "toolkit/jscale.h"
 
 namespace {
 
@@ -47,16 +48,36 @@ int KeyedColumn(int width, int i) {
     return (i % 2 == 0) ? middle + i / 2 : middle - i / 2 - 1;
 }
 
-bool JBitmap::Load(HINSTANCE instance, HDC reference, uint32_t id) {
+// Pictures are drawn at their 100 % size scaled to the nearest pixel, so
+// scaling back to the nearest unit gives that size again.
+int32_t JBitmap::UnitWidth() const { return dpi == kUnitDpi ? width : MulDiv(width, kUnitDpi, dpi); }
+int32_t JBitmap::UnitHeight() const { return dpi == kUnitDpi ? height : MulDiv(height, kUnitDpi, dpi); }
+
+bool JBitmap::Load(HINSTANCE instance, HDC reference, uint32_t id, int wantedDpi) {
+    const int scales = int(sizeof kPictureDpis / sizeof kPictureDpis[0]);
+    for (int k = scales - 1; k >= 0; --k) {
+        if (kPictureDpis[k] > wantedDpi) continue;
+        const uint32_t variant = (id & 0xFFFF) + kScaledPictureIdStep * uint32_t(k + 1);
+        if (variant > 0xFFFF) break;
+        if (FindCachedBitmap(variant) ||
+            FindResourceA(instance, MAKEINTRESOURCEA(variant), MAKEINTRESOURCEA(2) /* RT_BITMAP */))
+            return LoadPicture(instance, reference, variant, kPictureDpis[k]);
+    }
+    return LoadPicture(instance, reference, id, kUnitDpi);
+}
+
+bool JBitmap::LoadPicture(HINSTANCE instance, HDC reference, uint32_t id, int pictureDpi) {
     if (JBitmapCacheEntry* cached = FindCachedBitmap(id)) {
         dc = cached->dc;
         bitmap = cached->bitmap;
         width = cached->width;
         height = cached->height;
+        dpi = cached->dpi;
         cached->count += 1;
         return true;
     }
 
+    dpi = pictureDpi;
     HBITMAP loaded = LoadBitmapA(instance, MAKEINTRESOURCEA(id & 0xFFFF));
     dc = CreateCompatibleDC(reference);
     if (loaded) {
@@ -81,6 +102,7 @@ bool JBitmap::Load(HINSTANCE instance, HDC reference, uint32_t id) {
         entry.bitmap = bitmap;
         entry.width = width;
         entry.height = height;
+        entry.dpi = dpi;
         break;
     }
     return dc != nullptr;

@@ -16,6 +16,7 @@ struct JBitmapCacheEntry {
     int32_t height = 0;
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
+    int32_t dpi = 96;    // the scale the picture was drawn for
 };
 
 struct JBitmapCache {

@@ -7,7 +7,7 @@ namespace {
 JBitmap* LoadPicture(const JContext* context, int resourceId) {
     if (resourceId == 0 || !context) return nullptr;
     JBitmap* picture = new JBitmap;
-    picture->Load(context->instance, context->currentDC, uint32_t(resourceId));
+    picture->Load(context->instance, context->currentDC, uint32_t(resourceId), context->dpi);
     return picture;
 }
 
@@ -39,11 +39,13 @@ void JButton::Place(const RECT& rect, int normalId, int pressedId, uint64_t butt
     FreePicture(normalImage);
     normalImage = LoadPicture(context, normalId);
     pressedImage = LoadPicture(context, pressedId);
+    normalId_ = normalId;
+    pressedId_ = pressedId;
     originX = left;
     originY = top;
     if (normalImage) {
-        right = left + normalImage->width;
-        bottom = top + normalImage->height;
+        right = left + normalImage->UnitWidth();
+        bottom = top + normalImage->UnitHeight();
     }
     if (normalId == pressedId) {
         right += 1;
@@ -56,6 +58,13 @@ void JButton::Place(const RECT& rect, int normalId, int pressedId, uint64_t butt
     id = buttonId;
 }
 
+void JButton::DpiChanged() {
+    FreePicture(pressedImage);
+    FreePicture(normalImage);
+    normalImage = LoadPicture(context, normalId_);
+    pressedImage = LoadPicture(context, pressedId_);
+}
+
 bool JButton::IsOver(int x, int y) const {
     return left < x && x < right && top < y && y < bottom;
 }
@@ -64,10 +73,12 @@ void JButton::ShowState(bool pressed) {
     if (!normalImage || !pressedImage) return;
     HDC backBuffer = context->backBufferDC;
     TileBackground(*context, backBuffer, Rect());
+    const int x = ToPixels(*context, originX), y = ToPixels(*context, originY);
+    const int offset = ToPixels(*context, pressedOffset);
     if (pressed)
-        pressedImage->DrawKeyed(backBuffer, originX, originY, pressedOffset, pressedOffset);
+        pressedImage->DrawKeyed(backBuffer, x, y, offset, offset);
     else
-        normalImage->DrawKeyed(backBuffer, originX, originY, 0, 0);
+        normalImage->DrawKeyed(backBuffer, x, y, 0, 0);
     Present(*context, context->currentDC, Rect());
 }
 
@@ -78,10 +89,11 @@ void JButton::Draw(HDC dc) {
     }
     if (!normalImage) return;
     TileBackground(*context, context->backBufferDC, Rect());
+    const int x = ToPixels(*context, originX), y = ToPixels(*context, originY);
     if (directDraw) {
-        normalImage->DrawKeyedDirect(dc, originX, originY);
+        normalImage->DrawKeyedDirect(dc, x, y);
     } else {
-        normalImage->DrawKeyed(context->backBufferDC, originX, originY, 0, 0);
+        normalImage->DrawKeyed(context->backBufferDC, x, y, 0, 0);
         Present(*context, dc, Rect());
     }
 }

@@ -26,6 +26,7 @@ public:
 
     int32_t HandleMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void Draw(HDC dc) override;
+    void DpiChanged() override;
 
     // Over the button: strictly inside the rectangle, its border excluded.
     bool IsOver(int x, int y) const;
@@ -41,6 +42,7 @@ public:
     int32_t pressedOffset = 0;
 
 private:
+    int normalId_ = 0, pressedId_ = 0;
     // Pressed or released look through the back buffer, presented to the
     // current DC; only when both pictures exist.
     void ShowState(bool pressed);

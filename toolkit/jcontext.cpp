@@ -7,6 +7,8 @@
 namespace {
 
 HFONT plainFont = nullptr;
+// The dpi both fonts were made for.
+int fontDpi = kUnitDpi;
 HFONT linkFont = nullptr;
 HCURSOR linkCursor = nullptr;
 COLORREF hintTextColour = RGB(0, 0, 0);
@@ -46,9 +48,13 @@ bool RegisterElement(JContext& context, JElement* element) {
 HFONT PlainFont() { return plainFont; }
 HFONT LinkFont() { return linkFont; }
 
-void CreateToolkitFonts() {
-    if (!plainFont) plainFont = CreateToolkitFont(false);
-    if (!linkFont) linkFont = CreateToolkitFont(true);
+void CreateToolkitFonts(int dpi) {
+    if (dpi != fontDpi) {
+        DeleteToolkitFonts();
+        fontDpi = dpi;
+    }
+    if (!plainFont) plainFont = CreateToolkitFont(false, UnitsToPixels(13, fontDpi));
+    if (!linkFont) linkFont = CreateToolkitFont(true, UnitsToPixels(13, fontDpi));
 }
 
 void SetToolkitFontMaker(ToolkitFontMaker maker) { fontMaker = maker ? maker : SystemFontMaker; }
@@ -64,7 +70,7 @@ void DeleteToolkitFonts() {
 
 void ReplacePlainFont(int height) {
     HFONT replaced = plainFont;
-    plainFont = CreateToolkitFont(false, height);
+    plainFont = CreateToolkitFont(false, UnitsToPixels(height, fontDpi));
     if (replaced) DeleteObject(replaced);
 }
 
@@ -103,12 +109,17 @@ void DrawLinkText(HDC dc, int x, int y, const char* text, int length, SIZE* exte
     SelectObject(dc, previous);
 }
 
-void Present(const JContext& context, HDC target, const RECT& rect) {
+void Present(const JContext& context, HDC target, const RECT& units) {
     if (!target || !context.backBufferDC) return;
+    const RECT rect = ToPixels(context, units);
     BitBlt(target, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
            context.backBufferDC, rect.left, rect.top, SRCCOPY);
 }
 
 void TileBackground(const JContext& context, HDC target, const RECT& rect) {
-    if (context.background && context.background->dc) context.background->Tile(target, rect);
+    if (context.background && context.background->dc) context.background->Tile(target, ToPixels(context, rect));
+}
+
+void DrawUnitText(const JContext& context, HDC dc, int x, int y, const char* text, int length) {
+    DrawElementText(dc, ToPixels(context, x), ToPixels(context, y), text, length);
 }

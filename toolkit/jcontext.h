@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "toolkit/jscale.h"
+
 class JElement;
 class JPreview;
 struct JBitmap;
@@ -38,7 +40,14 @@ struct JContext {
     // The preview pane, once it has its buffers.
     JPreview* preview = nullptr;
     int32_t presetListId = 0;
+    // The window's dots per inch. Elements keep their geometry in 100 %
+    // units and map it through ToPixels when they draw; the host maps the
+    // pointer to units before they see it.
+    int32_t dpi = kUnitDpi;
 };
+
+inline int ToPixels(const JContext& context, int units) { return UnitsToPixels(units, context.dpi); }
+inline RECT ToPixels(const JContext& context, const RECT& units) { return UnitsToPixels(units, context.dpi); }
 
 // Appends an element to the table. A full table refuses the element (it is
 // then neither drawn, fed nor freed by the host) and returns false.
@@ -47,7 +56,8 @@ bool RegisterElement(JContext& context, JElement* element);
 // Process-wide resources, created on first use and never freed.
 HFONT PlainFont();
 HFONT LinkFont();
-void CreateToolkitFonts();
+// Made for dpi; fonts made for another dpi are made afresh.
+void CreateToolkitFonts(int dpi = kUnitDpi);
 // What makes the toolkit's fonts; null restores CreateFontIndirectA. Tests
 // give one that fails, as a system without usable fonts does.
 using ToolkitFontMaker = HFONT (*)(const LOGFONTA& description);
@@ -55,7 +65,8 @@ void SetToolkitFontMaker(ToolkitFontMaker maker);
 // Frees both fonts; the next host's setup makes them again.
 void DeleteToolkitFonts();
 // Deletes the plain font and makes a new one of the same face, not
-// underlined, of the given height (the installer's look after installing).
+// underlined, of the given height in units (the installer's look after
+// installing), for the dpi the fonts were last made for.
 void ReplacePlainFont(int height);
 // Loads the link cursor from the module once; later calls keep the first.
 void LoadLinkCursor(HINSTANCE instance, int cursorId);
@@ -82,8 +93,13 @@ bool ElementTextExtent(HDC dc, const char* text, int length, SIZE* extent);
 // or stays untouched where it is not drawn.
 void DrawLinkText(HDC dc, int x, int y, const char* text, int length, SIZE* extent);
 
-// Copies a rectangle of the back buffer to the same place on target.
+// Copies a rectangle (in units) of the back buffer to the same place on
+// target.
 void Present(const JContext& context, HDC target, const RECT& rect);
 
-// Fills a rectangle of target with the background texture, when there is one.
+// Fills a rectangle (in units) of target with the background texture, when
+// there is one.
 void TileBackground(const JContext& context, HDC target, const RECT& rect);
+
+// Element text at the unit point (x, y).
+void DrawUnitText(const JContext& context, HDC dc, int x, int y, const char* text, int length);

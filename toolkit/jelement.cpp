@@ -17,7 +17,7 @@ void JElement::ShowHint(int part) {
         TileBackground(*context, backBuffer, line);
         SetTextColor(backBuffer, HintTextColour());
         const TextSpan text = HintPart(hintText, part);
-        DrawElementText(backBuffer, line.left, line.top, text.start, text.length);
+        DrawUnitText(*context, backBuffer, line.left, line.top, text.start, text.length);
         const int kept = text.length < int(sizeof context->shownHint) ? text.length : int(sizeof context->shownHint) - 1;
         if (kept > 0) std::memcpy(context->shownHint, text.start, size_t(kept));
         context->shownHint[kept > 0 ? kept : 0] = '\0';

@@ -32,6 +32,9 @@ public:
     virtual int32_t GetStyle() { return 0; }
     // Sets and clamps the value; does not redraw.
     virtual void SetValue(int32_t) {}
+    // The context's dpi changed: pictures drawn for the old scale are
+    // exchanged for the new one's. Geometry is in units and stays.
+    virtual void DpiChanged() {}
 
     // Shows hint part 0 (nothing), 1 or 2 in the dialog's hint line, unless
     // this element already shows that part or has no hint. Called from

@@ -65,20 +65,23 @@ void JHost::RecordPluginsDir(HINSTANCE instance) {
 
 void JHost::Setup(HWND window, int backgroundId, int cursorId, const RECT* hintRect) {
     context->window = window;
-    CreateToolkitFonts();
+    context->dpi = WindowDpi(window);
+    CreateToolkitFonts(context->dpi);
     LoadLinkCursor(context->instance, cursorId);
     context->hintRect = hintRect ? *hintRect : RECT{0, 0, 0, 0};
     CreateBackBuffer(window);
 
     JBitmap* background = new JBitmap;
     if (context->currentDC) {
-        background->Load(context->instance, context->currentDC, uint32_t(backgroundId));
+        background->Load(context->instance, context->currentDC, uint32_t(backgroundId), context->dpi);
     } else {
         HDC dc = GetDC(window);
-        background->Load(context->instance, dc, uint32_t(backgroundId));
+        background->Load(context->instance, dc, uint32_t(backgroundId), context->dpi);
         ReleaseDC(window, dc);
     }
     context->background = background;
+    backgroundId_ = backgroundId;
+    ownsBackground_ = true;
 }
 
 void JHost::CreateBackBuffer(HWND window) {
@@ -107,6 +110,26 @@ void JHost::CreateBackBuffer(HWND window) {
     }
 }
 
+void JHost::ChangeDpi(HWND window, int dpi) {
+    if (dpi <= 0 || dpi == context->dpi) return;
+    context->dpi = dpi;
+    CreateToolkitFonts(dpi);
+    if (context->backBufferDC) DeleteDC(context->backBufferDC);
+    if (backBufferBitmap) DeleteObject(backBufferBitmap);
+    context->backBufferDC = nullptr;
+    backBufferBitmap = nullptr;
+    CreateBackBuffer(window);
+    if (ownsBackground_ && context->background) {
+        JBitmap* background = context->background;
+        background->Release();
+        HDC dc = GetDC(window);
+        background->Load(context->instance, dc, uint32_t(backgroundId_), dpi);
+        ReleaseDC(window, dc);
+    }
+    for (int i = 0; i < context->count && i < kMaxElements; ++i)
+        if (context->elements[i]) context->elements[i]->DpiChanged();
+}
+
 HDC JHost::PaintBegin() {
     Sleep(kPaintDelayMs);
     BeginPaint(context->window, &paint);
@@ -119,7 +142,9 @@ HDC JHost::PaintBegin() {
 }
 
 void JHost::PaintElements() {
-    if (context->currentDC) TileBackground(*context, context->currentDC, paint.rcPaint);
+    // The update rectangle is in the window's pixels already.
+    if (context->currentDC && context->background && context->background->dc)
+        context->background->Tile(context->currentDC, paint.rcPaint);
     for (int i = 0; i < context->count && i < kMaxElements; ++i) {
         JElement* element = context->elements[i];
         // Read afresh for each element: a render started by an element may
@@ -144,10 +169,15 @@ int32_t JHost::DispatchMouse(HWND window, UINT message, WPARAM wParam, LPARAM lP
     PrepareElementDC(dc);
     context->currentDC = dc;
     int32_t consumed = 0;
+    // Elements hit-test in units. The wheel messages carry screen
+    // coordinates, which no element reads.
+    const uint16_t low = uint16_t(message);
+    const LPARAM point =
+        (low == WM_MOUSEWHEEL || low == WM_MOUSEHWHEEL) ? lParam : PointToUnits(lParam, context->dpi);
     for (int i = 0; i < context->count && i < kMaxElements; ++i) {
         JElement* element = context->elements[i];
         if (!element || !element->inputFlag) continue;
-        if (element->HandleMouse(window, message, wParam, lParam)) {
+        if (element->HandleMouse(window, message, wParam, point)) {
             consumed = 1;
             break;
         }

@@ -38,6 +38,11 @@ public:
     // origin; sized once.
     void CreateBackBuffer(HWND window);
 
+    // The window now shows at dpi (its frame already resized): fonts, back
+    // buffer, background and every element's pictures are made again for
+    // it. The layout is in units and stays.
+    void ChangeDpi(HWND window, int dpi);
+
     // The three phases of WM_PAINT, always in this order. PaintBegin waits
     // 50 ms and returns the DC elements are drawn on.
     HDC PaintBegin();
@@ -65,6 +70,10 @@ private:
     // The DC PaintBegin took, released by PaintEnd even when a nested
     // dispatch replaced the context's current DC meanwhile.
     HDC paintDC_ = nullptr;
+    // Set up by Setup; a dialog that borrows another's background does not
+    // reload it.
+    int backgroundId_ = 0;
+    bool ownsBackground_ = false;
 };
 
 // The folder part of a module path, ending in its backslash: the path is cut

@@ -212,8 +212,8 @@ void JPreview::RunRenderer() {
 void JPreview::Draw(HDC dc) {
     if (failed) return;
     if (!loaded) {
-        DrawElementText(dc, paneRect.left + 20, paneRect.top + 20, kTransferText,
-                        int(sizeof kTransferText - 1));
+        DrawUnitText(*context, dc, paneRect.left + 20, paneRect.top + 20, kTransferText,
+                     int(sizeof kTransferText - 1));
         TransferHostImage();
         RunRenderer();
         loaded = 1;
@@ -232,14 +232,34 @@ void JPreview::Draw(HDC dc) {
     SetDIBitsToDevice(memoryDC, 0, 0, width, height, 0, 0, 0, height, display, &info,
                       DIB_RGB_COLORS);
     DrawFrame(memoryDC, {2, 2, width - 2, height - 2});
-    BitBlt(dc, paneRect.left, paneRect.top, width, height, memoryDC, 0, 0, SRCCOPY);
+    if (context->dpi == kUnitDpi) {
+        BitBlt(dc, paneRect.left, paneRect.top, width, height, memoryDC, 0, 0, SRCCOPY);
+    } else {
+        // The render is made at the pane's 100 % size; each of its pixels
+        // covers the window pixels of its unit.
+        const RECT pane = ToPixels(*context, paneRect);
+        const int mode = SetStretchBltMode(dc, COLORONCOLOR);
+        StretchBlt(dc, pane.left, pane.top, pane.right - pane.left, pane.bottom - pane.top, memoryDC, 0, 0,
+                   width, height, SRCCOPY);
+        SetStretchBltMode(dc, mode);
+    }
     DrawMeter(dc);
 }
 
 void JPreview::DrawMeter(HDC dc) {
     if (renderStartTime == 0 || meterBox.right == 0) return;
     FormatMeterText(meterText, sizeof meterText, GetTickCount() - renderStartTime);
-    Rectangle(dc, meterBox.left, meterBox.top, meterBox.right, meterBox.bottom);
-    DrawElementText(dc, meterBox.left + 2, meterBox.top + 1, meterText, int(std::strlen(meterText)));
+    if (context->dpi == kUnitDpi) {
+        Rectangle(dc, meterBox.left, meterBox.top, meterBox.right, meterBox.bottom);
+    } else {
+        // A one-unit black border around white, as the rectangle draws it
+        // at 100 %.
+        const RECT outer = ToPixels(*context, meterBox);
+        const RECT inner = ToPixels(*context, RECT{meterBox.left + 1, meterBox.top + 1, meterBox.right - 1,
+                                                  meterBox.bottom - 1});
+        FillRect(dc, &outer, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        FillRect(dc, &inner, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    DrawUnitText(*context, dc, meterBox.left + 2, meterBox.top + 1, meterText, int(std::strlen(meterText)));
     renderStartTime = 0;
 }

@@ -22,14 +22,14 @@ int32_t AdvanceStrip(int32_t& counter, int32_t& lastCell, int32_t cells, int32_t
 
 JProgressStrip::JProgressStrip(JContext* owner, const RECT& rect, int cellId) : context(owner) {
     cellPicture = new JBitmap;
-    cellPicture->Load(context->instance, context->currentDC, uint32_t(cellId));
+    cellPicture->Load(context->instance, context->currentDC, uint32_t(cellId), context->dpi);
     left = rect.left;
     top = rect.top;
     right = rect.right;
-    bottom = top + cellPicture->height;
+    bottom = top + cellPicture->UnitHeight();
     counter = 0;
     lastCell = -1;
-    cells = cellPicture->width > 0 ? (right - left) / cellPicture->width : 0;
+    cells = cellPicture->UnitWidth() > 0 ? (right - left) / cellPicture->UnitWidth() : 0;
 }
 
 JProgressStrip::~JProgressStrip() {
@@ -72,11 +72,12 @@ void JProgressStrip::Step(int32_t total) {
     StripDC dc(*context);
     const int32_t cell = AdvanceStrip(counter, lastCell, cells, total);
     if (cell < 0 || !dc.get()) return;
-    const int x = left + cell * cellPicture->width;
-    const RECT block = {x, top, x + cellPicture->width, bottom};
+    // Cells lie side by side in the window's pixels, as the picture is
+    // drawn for its scale.
+    const int x = ToPixels(*context, left) + cell * cellPicture->width;
+    const int y = ToPixels(*context, top);
     // The cell goes over whatever the window shows there now.
-    BitBlt(context->backBufferDC, x, top, cellPicture->width, bottom - top, dc.get(), x, top,
-           SRCCOPY);
-    cellPicture->DrawKeyed(context->backBufferDC, x, top, 0, 0);
-    Present(*context, dc.get(), block);
+    BitBlt(context->backBufferDC, x, y, cellPicture->width, cellPicture->height, dc.get(), x, y, SRCCOPY);
+    cellPicture->DrawKeyed(context->backBufferDC, x, y, 0, 0);
+    BitBlt(dc.get(), x, y, cellPicture->width, cellPicture->height, context->backBufferDC, x, y, SRCCOPY);
 }

@@ -14,8 +14,9 @@ JSelector::JSelector(JContext* context, const RECT& rect, int stripId, uint32_t 
     const int x = rect.left, y = rect.top;
     eraseRect = {x, y, x + rect.right, y + rect.bottom};
     strip = new JBitmap;
-    if (context) strip->Load(context->instance, context->currentDC, uint32_t(stripId));
-    const int cell = strip->height;
+    stripId_ = stripId;
+    if (context) strip->Load(context->instance, context->currentDC, uint32_t(stripId), context->dpi);
+    const int cell = strip->UnitHeight();
     box = {x, y, x + cell, y + cell};
 
     firstItem = first;
@@ -33,6 +34,12 @@ JSelector::~JSelector() {
         strip->Release();
         delete strip;
     }
+}
+
+void JSelector::DpiChanged() {
+    if (!strip || !context) return;
+    strip->Release();
+    strip->Load(context->instance, context->currentDC, uint32_t(stripId_), context->dpi);
 }
 
 void JSelector::SetValue(int32_t value) {
@@ -61,13 +68,14 @@ void JSelector::Draw(HDC dc) {
     const int start = cell * index;
     if (start < 0 || start + cell > strip->width) return;
     HDC backBuffer = context->backBufferDC;
+    const int x = ToPixels(*context, box.left), y = ToPixels(*context, box.top);
     for (int i = 0; i < cell; ++i)
         for (int j = 0; j < cell; ++j)
-            SetPixelV(backBuffer, box.left + i, box.top + j,
+            SetPixelV(backBuffer, x + i, y + j,
                       strip->dc ? GetPixel(strip->dc, start + i, j) : RGB(0, 0, 0));
     Present(*context, dc, box);
-    DrawElementText(dc, box.left + captionOffset.dx, box.top - captionOffset.dy, caption,
-                    int(std::strlen(caption)));
+    DrawUnitText(*context, dc, box.left + captionOffset.dx, box.top - captionOffset.dy, caption,
+                 int(std::strlen(caption)));
 }
 
 int32_t JSelector::HandleMouse(HWND window, UINT message, WPARAM, LPARAM lParam) {

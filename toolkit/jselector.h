@@ -28,6 +28,7 @@ public:
     // Clamped into the item range; an odd value leaves the pressed look up
     // until the next click.
     void SetValue(int32_t value) override;
+    void DpiChanged() override;
 
     // On the picture: inside the box, bounds included.
     bool IsOn(int x, int y) const;
@@ -47,4 +48,7 @@ public:
     // +1 while a left press is held, -1 while a right press is; a pressed
     // look set from outside counts as a left press.
     int32_t pressDirection = +1;
+
+private:
+    int stripId_ = 0;
 };

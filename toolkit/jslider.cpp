@@ -13,7 +13,8 @@ JSlider::JSlider(JContext* context, int thumbId, const RECT& groove, int32_t sli
     : JElement(context, hint) {
     id = sliderId;
     thumb = new JBitmap;
-    if (context) thumb->Load(context->instance, context->currentDC, uint32_t(thumbId));
+    thumbId_ = thumbId;
+    if (context) thumb->Load(context->instance, context->currentDC, uint32_t(thumbId), context->dpi);
     style = sliderStyle;
     CopyBounded(caption, sizeof caption, text);
     valueOffset = DecodeOffsetWord(valueOffsetWord);
@@ -44,8 +45,14 @@ JSlider::~JSlider() {
     }
 }
 
-int JSlider::ThumbHalfWidth() const { return thumb ? thumb->width / 2 : 0; }
-int JSlider::ThumbHalfHeight() const { return thumb ? thumb->height / 2 : 0; }
+int JSlider::ThumbHalfWidth() const { return thumb ? thumb->UnitWidth() / 2 : 0; }
+int JSlider::ThumbHalfHeight() const { return thumb ? thumb->UnitHeight() / 2 : 0; }
+
+void JSlider::DpiChanged() {
+    if (!thumb || !context) return;
+    thumb->Release();
+    thumb->Load(context->instance, context->currentDC, uint32_t(thumbId_), context->dpi);
+}
 
 void JSlider::Clamp() {
     valueX = std::min(std::max(valueX, minimum), Range());
@@ -92,7 +99,7 @@ int JSlider::WidestValueText(HDC dc) const {
         FormatSliderValue(text, sizeof text, shown, digits);
         SIZE extent = {};
         if (ElementTextExtent(dc, text, int(std::strlen(text)), &extent))
-            widest = std::max<int>(widest, extent.cx + 1);
+            widest = std::max<int>(widest, PixelsToUnitsUp(extent.cx, context ? context->dpi : kUnitDpi) + 1);
     }
     return widest;
 }
@@ -106,29 +113,29 @@ void JSlider::Draw(HDC dc) {
     }
     HDC backBuffer = context->backBufferDC;
     TileBackground(*context, backBuffer, redrawBox);
-    DrawGroove(backBuffer, left, top, right, bottom);
+    DrawGroove(backBuffer, left, top, right, bottom, context->dpi);
 
     valueBox = ValueBox();
     // The box is sized for narrow digits; a wider font must not lose the
     // last digit, nor leave an old one standing beside a shorter text.
     valueBox.right = std::max<LONG>(valueBox.right, valueBox.left + WidestValueText(backBuffer));
     if (Centred()) {
-        SetPixel(backBuffer, left + Range() / 2 + 1, top - 2, kDarkColour);
-        SetPixel(backBuffer, left + Range() / 2, top - 2, kDarkColour);
+        SetUnitPixel(backBuffer, left + Range() / 2 + 1, top - 2, kDarkColour, context->dpi);
+        SetUnitPixel(backBuffer, left + Range() / 2, top - 2, kDarkColour, context->dpi);
     }
     TileBackground(*context, backBuffer, valueBox);
     char text[16];
     shownValue = ShownValue();
     ValueText(text, sizeof text);
-    DrawElementText(backBuffer, valueBox.left, top - valueOffset.dy, text, int(std::strlen(text)));
+    DrawUnitText(*context, backBuffer, valueBox.left, top - valueOffset.dy, text, int(std::strlen(text)));
 
     if (thumb)
-        thumb->DrawKeyed(backBuffer, left + valueX - ThumbHalfWidth(),
-                         top + valueY - ThumbHalfHeight(), 0, 0);
+        thumb->DrawKeyed(backBuffer, ToPixels(*context, left + valueX - ThumbHalfWidth()),
+                         ToPixels(*context, top + valueY - ThumbHalfHeight()), 0, 0);
     Present(*context, dc, redrawBox);
     Present(*context, dc, valueBox);
-    DrawElementText(dc, left + captionOffset.dx, top - captionOffset.dy, caption,
-                    int(std::strlen(caption)));
+    DrawUnitText(*context, dc, left + captionOffset.dx, top - captionOffset.dy, caption,
+                 int(std::strlen(caption)));
 }
 
 int32_t JSlider::HandleMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -32,6 +32,7 @@ public:
     int32_t GetRange() override { return right - left; }
     int32_t GetStyle() override { return style; }
     void SetValue(int32_t value) override;
+    void DpiChanged() override;
 
     bool Centred() const { return (style & kSliderCentred) != 0; }
     int32_t Range() const { return right - left; }
@@ -69,6 +70,7 @@ public:
     int32_t dragStartX = 0, dragStartY = 0;
 
 private:
+    int thumbId_ = 0;
     void Clamp();
     int ThumbHalfWidth() const;
     int ThumbHalfHeight() const;

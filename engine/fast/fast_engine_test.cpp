@@ -16,6 +16,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/engine_test_support.h"
@@ -555,7 +556,9 @@ TEST(FastEngine, StoppedWatchedRenderThenCompleteRender) {
 }
 
 // With the pool's stop flag set by a task, no worker starts another: the
-// tasks begun are at most those started before it was seen.
+// tasks begun are at most those started before it was seen. Tasks after the
+// one that stops wait for the flag, so a worker descheduled before it sets
+// the flag cannot let the others run on.
 TEST(FastEngine, ThreadPoolStopsTakingTasksWhenAsked) {
     ThreadPool pool;
     std::atomic<bool> stop{false};
@@ -564,6 +567,7 @@ TEST(FastEngine, ThreadPoolStopsTakingTasksWhenAsked) {
         stop = false;
         std::atomic<int32_t> ran{0};
         auto body = [&](int32_t task, int32_t) {
+            while (task > 5 && !stop) std::this_thread::yield();
             ran.fetch_add(1);
             if (task == 5) stop = true;
         };

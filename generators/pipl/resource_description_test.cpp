@@ -41,7 +41,7 @@ Bytes Text(const std::string& s, bool counted) {
 
 Bytes ExpectedPipl(const char* reversedEntryKey) {
     Writer w;
-    w.U16(1), w.U32(0), w.U32(9);
+    w.U16(1), w.U32(0), w.U32(10);
     Property(w, "dnik", Data({'M', 'F', 'B', '8'}));
     Property(w, "eman", Text("Torquel", true));
     Property(w, "gtac", Text("Velmora", true));
@@ -57,6 +57,7 @@ Bytes ExpectedPipl(const char* reversedEntryKey) {
     for (int flags : {0x07, 0x0F, 0x0F, 0x07, 0x0F, 0x07, 0x0F})
         for (int v : {1, 1, flags, 0}) fici.push_back(uint8_t(v));
     Property(w, "icif", fici);
+    Property(w, "asmp", Data({1, 0, 0, 0}));
     return w.b;
 }
 

@@ -38,14 +38,20 @@ void PaintFibres(Layer& layer, const Box& area, const FibreStyle& style) {
   int w = layer.Width(), h = layer.Height();
   std::vector<float> energy(static_cast<size_t>(w) * h * 3, 0);
   Flow flow{style};
+  // Fibres run in units; each pixel takes the light at its centre.
+  const float scale = layer.Scale();
   auto splat = [&](float x, float y, Rgb c, float k) {
-    int x0 = static_cast<int>(std::floor(x - style.width)), x1 = static_cast<int>(std::ceil(x + style.width));
-    int y0 = static_cast<int>(std::floor(y - style.width)), y1 = static_cast<int>(std::ceil(y + style.width));
+    int x0 = static_cast<int>(std::floor((x - style.width) * scale));
+    int x1 = static_cast<int>(std::ceil((x + style.width) * scale));
+    int y0 = static_cast<int>(std::floor((y - style.width) * scale));
+    int y1 = static_cast<int>(std::ceil((y + style.width) * scale));
     for (int py = y0; py <= y1; ++py)
       for (int px = x0; px <= x1; ++px) {
-        if (px < area.left || py < area.top || px >= area.right || py >= area.bottom) continue;
+        if (px < area.left * scale || py < area.top * scale || px >= area.right * scale ||
+            py >= area.bottom * scale)
+          continue;
         if (px < 0 || py < 0 || px >= w || py >= h) continue;
-        float d = std::hypot(px + 0.5f - x, py + 0.5f - y) / style.width;
+        float d = std::hypot((px + 0.5f) / scale - x, (py + 0.5f) / scale - y) / style.width;
         if (d >= 1.5f) continue;
         float f = k * std::exp(-2.2f * d * d);
         float* e = &energy[(static_cast<size_t>(py) * w + px) * 3];

@@ -24,8 +24,27 @@ Shader Radial(Point centre, float radius, Rgb c0, Rgb c1) {
   };
 }
 
+namespace {
+int drawingDpi = 96;
+}
+
+int ScaledPixels(int units, int dpi) {
+  // MulDiv's rounding, half away from zero.
+  const long long scaled = static_cast<long long>(units) * dpi;
+  return static_cast<int>(scaled >= 0 ? (scaled + 48) / 96 : -((-scaled + 48) / 96));
+}
+
+int DrawingDpi() { return drawingDpi; }
+
+ScopedDrawingDpi::ScopedDrawingDpi(int dpi) : previous_(drawingDpi) { drawingDpi = dpi; }
+ScopedDrawingDpi::~ScopedDrawingDpi() { drawingDpi = previous_; }
+
 Layer::Layer(int width, int height)
-    : width_(width), height_(height), px_(static_cast<size_t>(width) * height) {}
+    : dpi_(drawingDpi),
+      scale_(static_cast<float>(drawingDpi) / 96.0f),
+      width_(ScaledPixels(width, drawingDpi)),
+      height_(ScaledPixels(height, drawingDpi)),
+      px_(static_cast<size_t>(width_) * height_) {}
 
 void Layer::Blend(int x, int y, Rgb c, float alpha) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_ || alpha <= 0) return;
@@ -42,19 +61,22 @@ void Layer::Fill(Rgb c) {
   for (Px& p : px_) p = Px{c.r, c.g, c.b, 1};
 }
 
+// fn gets the pixel and its centre in units; distances from shapes are in
+// units and are measured in pixels by multiplying with the scale.
 template <typename Fn>
 void Layer::ForBox(const Box& b, Fn fn) {
-  int x0 = std::max(0, static_cast<int>(std::floor(b.left)));
-  int y0 = std::max(0, static_cast<int>(std::floor(b.top)));
-  int x1 = std::min(width_ - 1, static_cast<int>(std::ceil(b.right)));
-  int y1 = std::min(height_ - 1, static_cast<int>(std::ceil(b.bottom)));
+  const float s = scale_;
+  int x0 = std::max(0, static_cast<int>(std::floor(b.left * s)));
+  int y0 = std::max(0, static_cast<int>(std::floor(b.top * s)));
+  int x1 = std::min(width_ - 1, static_cast<int>(std::ceil(b.right * s)));
+  int y1 = std::min(height_ - 1, static_cast<int>(std::ceil(b.bottom * s)));
   for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) fn(x, y, x + 0.5f, y + 0.5f);
+    for (int x = x0; x <= x1; ++x) fn(x, y, (x + 0.5f) / s, (y + 0.5f) / s);
 }
 
 void Layer::Paint(const Shape& shape, const Shader& colour, float opacity) {
   ForBox(shape.bounds, [&](int x, int y, float cx, float cy) {
-    float cover = Clamp01(0.5f - shape.distance(cx, cy));
+    float cover = Clamp01(0.5f - shape.distance(cx, cy) * scale_);
     if (cover > 0) Blend(x, y, colour(cx, cy), cover * opacity);
   });
 }
@@ -63,7 +85,7 @@ void Layer::PaintFaded(const Shape& shape, Rgb colour, Point p0, float a0, Point
   float dx = p1.x - p0.x, dy = p1.y - p0.y;
   float len2 = dx * dx + dy * dy;
   ForBox(shape.bounds, [&](int x, int y, float cx, float cy) {
-    float cover = Clamp01(0.5f - shape.distance(cx, cy));
+    float cover = Clamp01(0.5f - shape.distance(cx, cy) * scale_);
     if (cover <= 0) return;
     float t = len2 > 0 ? Clamp01(((cx - p0.x) * dx + (cy - p0.y) * dy) / len2) : 0;
     Blend(x, y, colour, cover * (a0 + (a1 - a0) * t));
@@ -72,17 +94,18 @@ void Layer::PaintFaded(const Shape& shape, Rgb colour, Point p0, float a0, Point
 
 void Layer::PaintSoft(const Shape& shape, float softness, Rgb colour, float opacity) {
   ForBox(shape.bounds.Grown(softness + 1), [&](int x, int y, float cx, float cy) {
-    float d = shape.distance(cx, cy);
-    float cover = 1 - SmoothStep(-0.5f, softness, d);
+    float d = shape.distance(cx, cy) * scale_;
+    float cover = 1 - SmoothStep(-0.5f, softness * scale_, d);
     if (cover > 0) Blend(x, y, colour, cover * opacity);
   });
 }
 
 void Layer::Bevel(const Shape& shape, float width, float light, float shade) {
   const float lx = -0.70710678f, ly = -0.70710678f;  // towards the light, top left
-  const float e = 0.5f;
+  const float e = 0.5f / scale_;
+  width *= scale_;
   ForBox(shape.bounds, [&](int x, int y, float cx, float cy) {
-    float d = shape.distance(cx, cy);
+    float d = shape.distance(cx, cy) * scale_;
     float cover = Clamp01(0.5f - d);
     if (cover <= 0 || -d > width) return;
     float gx = shape.distance(cx + e, cy) - shape.distance(cx - e, cy);
@@ -99,7 +122,8 @@ void Layer::Bevel(const Shape& shape, float width, float light, float shade) {
   });
 }
 
-void Layer::Over(const Layer& top, int dx, int dy) {
+void Layer::Over(const Layer& top, int unitDx, int unitDy) {
+  const int dx = ScaledPixels(unitDx, dpi_), dy = ScaledPixels(unitDy, dpi_);
   for (int y = 0; y < top.height_; ++y)
     for (int x = 0; x < top.width_; ++x) {
       int tx = x + dx, ty = y + dy;

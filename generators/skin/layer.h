@@ -19,15 +19,41 @@ Shader Linear(Point p0, Rgb c0, Point p1, Rgb c1);
 // Colour ramp from c0 at the centre to c1 at `radius`, constant beyond.
 Shader Radial(Point centre, float radius, Rgb c0, Rgb c1);
 
+// Pictures are described in 100 % units; a layer made while a drawing scale
+// is in force has that many more pixels and draws every shape, soft edge and
+// bevel at the scale, so a 200 % picture is drawn, not enlarged. Sizes are
+// scaled to the nearest pixel as the dialogs scale their layout
+// (MulDiv(units, dpi, 96)).
+int ScaledPixels(int units, int dpi);
+// The dots per inch layers are made for now; 96 outside any ScopedDrawingDpi.
+int DrawingDpi();
+class ScopedDrawingDpi {
+ public:
+  explicit ScopedDrawingDpi(int dpi);
+  ~ScopedDrawingDpi();
+  ScopedDrawingDpi(const ScopedDrawingDpi&) = delete;
+  ScopedDrawingDpi& operator=(const ScopedDrawingDpi&) = delete;
+
+ private:
+  int previous_;
+};
+
 class Layer {
  public:
   struct Px {
     float r = 0, g = 0, b = 0, a = 0;
   };
 
+  // width x height units, at the drawing scale in force.
   Layer(int width, int height);
+  // Pixels.
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // Pixels per unit.
+  float Scale() const { return scale_; }
+  int Dpi() const { return dpi_; }
+  // The unit coordinate of a pixel's left or top edge.
+  float Unit(int pixel) const { return static_cast<float>(pixel) / scale_; }
   Px& At(int x, int y) { return px_[static_cast<size_t>(y) * width_ + x]; }
   const Px& At(int x, int y) const { return px_[static_cast<size_t>(y) * width_ + x]; }
 
@@ -44,7 +70,7 @@ class Layer {
   // Lights the rim of a shape from the top left: a band `width` pixels deep
   // inside the edge gets white on lit sides and black on shaded ones.
   void Bevel(const Shape& shape, float width, float light, float shade);
-  // Draws another layer over this one, its (0, 0) at (dx, dy).
+  // Draws another layer over this one, its (0, 0) at the unit point (dx, dy).
   void Over(const Layer& top, int dx = 0, int dy = 0);
 
   // Composites over a matte colour. With `keyed`, pixels less than
@@ -58,6 +84,8 @@ class Layer {
   template <typename Fn>
   void ForBox(const Box& b, Fn fn);
 
+  int dpi_;
+  float scale_;
   int width_, height_;
   std::vector<Px> px_;
 };

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "torquel-skin: cannot create %s: %s\n", argv[argc - 1], ec.message().c_str());
     return 1;
   }
-  skin::Skin s = skin::BuildSkin();
+  skin::Skin s = skin::BuildSkin(!preview);
   std::string error;
   bool ok = preview ? skin::WritePreviews(s, folder.generic_string(), &error)
                     : skin::WriteSkinFiles(s, folder.generic_string(), &error);

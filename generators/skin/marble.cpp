@@ -36,11 +36,23 @@ Rgb MarbleColour(float x, float y, int period) {
   return Rgb{c.r + grain * 3.0f, c.g + grain * 3.0f, c.b + grain * 3.0f};
 }
 
+namespace {
+
+// The unit position of a pixel's centre, less half a unit: at 100 % the
+// pixel's own coordinate, in [0, period).
+float PeriodicUnit(const Layer& layer, int pixel, int period) {
+  if (layer.Dpi() == 96) return static_cast<float>(pixel % period);
+  float u = std::fmod((pixel + 0.5f) / layer.Scale() - 0.5f, static_cast<float>(period));
+  return u < 0 ? u + period : u;
+}
+
+}  // namespace
+
 Layer MarbleLayer(int width, int height, int period) {
   Layer layer(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      Rgb c = MarbleColour(static_cast<float>(x % period), static_cast<float>(y % period), period);
+  for (int y = 0; y < layer.Height(); ++y)
+    for (int x = 0; x < layer.Width(); ++x) {
+      Rgb c = MarbleColour(PeriodicUnit(layer, x, period), PeriodicUnit(layer, y, period), period);
       layer.At(x, y) = Layer::Px{c.r, c.g, c.b, 1};
     }
   return layer;

@@ -1,6 +1,7 @@
 // The plug-in's bitmaps. Keyed pictures are blended at their edges against
 // the average colour of the dialog's marble, on which they are drawn.
 
+#include <algorithm>
 #include <cmath>
 
 #include "generators/skin/look.h"
@@ -64,10 +65,32 @@ void CheckCell(Layer& l, int x0, bool pressed, bool ticked) {
   }
 }
 
+// The dialogs take a strip's cells as wide as it is high, in pixels: at
+// scales other than 100 % each cell is drawn in a layer of its own, so that
+// every one is the scaled cell size wide.
+template <typename DrawCell>
+Picture Strip(int cells, int cell, DrawCell draw) {
+  const int side = ScaledPixels(cell, DrawingDpi());
+  Picture strip(side * cells, side);
+  for (int i = 0; i < cells; ++i) {
+    Layer l(cell, cell);
+    draw(l, i);
+    Picture p = l.Flatten(Matte(), false);
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) std::copy_n(p.At(x, y), 3, strip.At(i * side + x, y));
+  }
+  return strip;
+}
+
 Layer CheckStrip() {
   Layer l(52, 13);
   for (int cell = 0; cell < 4; ++cell) CheckCell(l, cell * 13, cell % 2 == 1, cell >= 2);
   return l;
+}
+
+Picture CheckStripPicture() {
+  if (DrawingDpi() == 96) return CheckStrip().Flatten(Matte(), false);
+  return Strip(4, 13, [](Layer& l, int cell) { CheckCell(l, 0, cell % 2 == 1, cell >= 2); });
 }
 
 // An eight-ray star: long rays on the axes, shorter ones on the diagonals.
@@ -115,6 +138,11 @@ Layer ModeStrip() {
   Layer l(88, 22);
   for (int cell = 0; cell < 4; ++cell) StarCell(l, cell * 22, cell < 2, cell % 2 == 1);
   return l;
+}
+
+Picture ModeStripPicture() {
+  if (DrawingDpi() == 96) return ModeStrip().Flatten(Matte(), false);
+  return Strip(4, 22, [](Layer& l, int cell) { StarCell(l, 0, cell < 2, cell % 2 == 1); });
 }
 
 Layer ProgressCell() {
@@ -248,11 +276,13 @@ std::vector<SkinBitmap> PluginBitmaps() {
   list.push_back(SkinBitmap{117, Module::Plugin, 24, Keying::Opaque,
                             "seamless pale beige marbled texture", Texture()});
   list.push_back(Opaque(121, "orange slider thumb, light top left to dark bottom right", Thumb()));
-  SkinBitmap check = Opaque(128, "check box: empty, empty pressed, ticked, ticked pressed", CheckStrip());
+  SkinBitmap check{128, Module::Plugin, 24, Keying::Opaque,
+                   "check box: empty, empty pressed, ticked, ticked pressed", CheckStripPicture()};
   check.sharedWithSetup = true;
   list.push_back(check);
-  list.push_back(Opaque(250, "mode toggle: white star on dark, pressed; black star on light, pressed",
-                        ModeStrip()));
+  list.push_back(SkinBitmap{250, Module::Plugin, 24, Keying::Opaque,
+                            "mode toggle: white star on dark, pressed; black star on light, pressed",
+                            ModeStripPicture()});
   list.push_back(Keyed(130, 24, "orange progress bar segment", ProgressCell()));
   list.push_back(Keyed(248, 24, "round red button with a white R", ResetButton()));
   list.push_back(Keyed(200, 24, "orange arrow curving to the left", CurvedArrow(false)));

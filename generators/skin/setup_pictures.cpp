@@ -28,9 +28,13 @@ Rgb StripColourAt(float y) {
 // picture have in common.
 Layer Backdrop() {
   Layer l(kWidth, kHeight);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      float t = std::hypot((x - 420.0f) / 600, (y - 110.0f) / 320);
+  // A pixel's unit position: its own coordinate at 100 %.
+  auto unit = [&l](int pixel) {
+    return l.Dpi() == 96 ? static_cast<float>(pixel) : (pixel + 0.5f) / l.Scale() - 0.5f;
+  };
+  for (int y = 0; y < l.Height(); ++y)
+    for (int x = 0; x < l.Width(); ++x) {
+      float t = std::hypot((unit(x) - 420.0f) / 600, (unit(y) - 110.0f) / 320);
       Rgb c = Mix(Rgb8(66, 34, 18), Rgb8(18, 12, 12), Clamp01(t * 1.6f));
       l.At(x, y) = Layer::Px{c.r, c.g, c.b, 1};
     }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "generators/skin/image_files.h"
+#include "generators/skin/layer.h"
 #include "generators/skin/skin.h"
 #include "generators/skin/skin_files.h"
 
@@ -27,9 +28,9 @@ const Skin& TheSkin() {
   return s;
 }
 
-const SkinBitmap* Find(int id, Module m) {
+const SkinBitmap* Find(int id, Module m, int dpi = 96) {
   for (const SkinBitmap& b : TheSkin().bitmaps)
-    if (b.id == id && b.module == m) return &b;
+    if (b.id == id && b.module == m && b.dpi == dpi) return &b;
   return nullptr;
 }
 
@@ -60,8 +61,56 @@ const Listed kListed[] = {
     {213, Module::Setup, 600, 298, 24},
 };
 
+// The toggles' strips of four square cells.
+bool IsStrip(int id, Module m) { return m == Module::Plugin && (id == 128 || id == 250); }
+
+TEST(SkinBitmaps, EachScaleDrawsEveryBitmapAtItsScaledSize) {
+  EXPECT_EQ(TheSkin().bitmaps.size(), std::size(kListed) * (1 + std::size(kScaledDpis)));
+  for (size_t k = 0; k < std::size(kScaledDpis); ++k)
+    for (const Listed& want : kListed) {
+      const int dpi = kScaledDpis[k];
+      SCOPED_TRACE(std::to_string(want.id) + " at " + std::to_string(dpi));
+      const SkinBitmap* b = Find(want.id, want.module, dpi);
+      ASSERT_NE(b, nullptr);
+      const int height = ScaledPixels(want.height, dpi);
+      // A strip's cells are each the scaled cell size wide, as the dialogs
+      // take them.
+      const int width = IsStrip(want.id, want.module) ? 4 * height : ScaledPixels(want.width, dpi);
+      EXPECT_EQ(b->picture.width, width);
+      EXPECT_EQ(b->picture.height, height);
+      EXPECT_EQ(b->bits, want.bits);
+      EXPECT_EQ(b->ResourceId(), want.id + kScaledIdStep * int(k + 1));
+    }
+}
+
+// The 200 % picture reduced by averaging 2 x 2 blocks looks like the 100 %
+// one: the same shapes in the same places, not an enlargement of them (which
+// would match exactly) nor something else.
+TEST(SkinBitmaps, TwiceTheScaleReducedResemblesTheFullSize) {
+  for (const Listed& want : kListed) {
+    SCOPED_TRACE(std::to_string(want.id));
+    const Picture& small = Find(want.id, want.module)->picture;
+    const Picture& large = Find(want.id, want.module, 192)->picture;
+    double difference = 0;
+    bool identical = true;
+    for (int y = 0; y < small.height; ++y)
+      for (int x = 0; x < small.width; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const int mean = (large.At(2 * x, 2 * y)[c] + large.At(2 * x + 1, 2 * y)[c] +
+                            large.At(2 * x, 2 * y + 1)[c] + large.At(2 * x + 1, 2 * y + 1)[c] + 2) / 4;
+          difference += std::abs(mean - small.At(x, y)[c]);
+          identical = identical && large.At(2 * x, 2 * y)[c] == small.At(x, y)[c] &&
+                      large.At(2 * x + 1, 2 * y + 1)[c] == small.At(x, y)[c];
+        }
+    difference /= 3.0 * small.width * small.height;
+    // Drawn again, the small pictures differ by 0.4 to 9.6 levels (keyed
+    // edges fall on other pixels); moved by one unit they differ by 11 to 37.
+    EXPECT_LT(difference, 10.5);
+    EXPECT_FALSE(identical) << "drawn again at the scale, not enlarged";
+  }
+}
+
 TEST(SkinBitmaps, EveryListedBitmapHasItsSizeAndDepthInTheWrittenHeader) {
-  EXPECT_EQ(TheSkin().bitmaps.size(), std::size(kListed));
   for (const Listed& want : kListed) {
     SCOPED_TRACE(std::to_string(want.id) + (want.module == Module::Setup ? " (setup)" : ""));
     const SkinBitmap* b = Find(want.id, want.module);
@@ -320,7 +369,9 @@ TEST(SkinFiles, ResourceScriptsDeclareEachModulesFilesByAbsolutePath) {
       EXPECT_TRUE(std::filesystem::path(path).is_absolute()) << path;
       EXPECT_TRUE(std::filesystem::exists(path)) << path;
     }
-    EXPECT_EQ(declared, s.file == std::string(kPluginScript) ? 17 : 10);
+    // Each bitmap once at 100 % and once for each other scale.
+    const int scales = 1 + int(std::size(kScaledDpis));
+    EXPECT_EQ(declared, s.file == std::string(kPluginScript) ? 16 * scales + 1 : 8 * scales + 2);
   }
   std::filesystem::remove_all(folder);
 }

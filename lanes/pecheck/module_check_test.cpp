@@ -90,9 +90,11 @@ TEST_P(ModuleCheck, PropertyListAndTerminologyAreTheDescribedOnes) {
     std::vector<PiplProperty> properties;
     std::string error;
     ASSERT_TRUE(ParsePropertyList(pipl, properties, error)) << error;
-    ASSERT_EQ(properties.size(), 9u);
+    ASSERT_EQ(properties.size(), 10u);
     EXPECT_EQ(properties[4].key, GetParam().entryKey);
     EXPECT_EQ(PropertyCString(properties[4]), "ENTRYPOINT");
+    // The module scales its windows for each monitor itself.
+    EXPECT_EQ(properties[9].key, "pmsa");
 }
 
 TEST_P(ModuleCheck, BuiltinPresetsAreUsEnglishType2000Records) {

@@ -22,6 +22,7 @@
 #include "toolkit/jancor.h"
 #include "toolkit/jbutton.h"
 #include "toolkit/jcontext.h"
+#include "toolkit/jdpi_awareness.h"
 #include "toolkit/jhost.h"
 #include "toolkit/jpreview.h"
 #include "toolkit/jprogress_strip.h"
@@ -145,8 +146,12 @@ void BuildElements(MainDialogState& d) {
     pane->inputFlag = 1;
 }
 
+// The screen's size is compared in units: a screen at 200 % must be twice
+// as large for the dialog to fit.
 void WarnAboutSmallScreen(HWND window, int width, int height) {
-    if (width >= kSmallestScreenWidth && height >= kSmallestScreenHeight) return;
+    if (PixelsToUnits(width, MainContext.dpi) >= kSmallestScreenWidth &&
+        PixelsToUnits(height, MainContext.dpi) >= kSmallestScreenHeight)
+        return;
     char text[160];
     std::snprintf(text, sizeof text,
                   "You are using %i x %i screen resolution.\n It is not enough for this filter.", width,
@@ -158,9 +163,27 @@ void PlaceWindow(HWND window, int screenWidth, int screenHeight) {
     RECT frame, client;
     GetWindowRect(window, &frame);
     GetClientRect(window, &client);
-    const int width = kClientWidth + (frame.right - frame.left) - (client.right - client.left);
-    const int height = kClientHeight + (frame.bottom - frame.top) - (client.bottom - client.top);
+    const int width = ToPixels(MainContext, kClientWidth) + (frame.right - frame.left) - (client.right - client.left);
+    const int height =
+        ToPixels(MainContext, kClientHeight) + (frame.bottom - frame.top) - (client.bottom - client.top);
     MoveWindow(window, (screenWidth - width) / 2, (screenHeight - height) / 2, width, height, FALSE);
+}
+
+void PlacePresetList(HWND window) {
+    const RECT list = ToPixels(MainContext, RECT{620, 597, 620 + 160, 597 + 10});
+    SetWindowPos(GetDlgItem(window, kPresetListId), nullptr, list.left, list.top, list.right - list.left,
+                 list.bottom - list.top, SWP_NOZORDER | SWP_NOREDRAW);
+}
+
+// The window moved to a screen of another scale: the system's suggested
+// frame is taken, and everything is drawn again for the new scale (the
+// layout itself is in units and stays).
+void ChangeScale(HWND window, JHost& host, int dpi, const RECT& suggested) {
+    SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    host.ChangeDpi(window, dpi);
+    PlacePresetList(window);
+    InvalidateRect(window, nullptr, FALSE);
 }
 
 // WM_INITDIALOG. False when an element could not be made.
@@ -182,8 +205,7 @@ bool Initialise(MainDialogState& d, HWND window, JHost& host) {
         built = false;
     }
     if (built) {
-        SetWindowPos(GetDlgItem(window, kPresetListId), nullptr, 620, 597, 160, 10,
-                     SWP_NOZORDER | SWP_NOREDRAW);
+        PlacePresetList(window);
         WarnAboutSmallScreen(window, screenWidth, screenHeight);
         PlaceWindow(window, screenWidth, screenHeight);
         // The loaded settings are what the controls show until a preset is
@@ -320,6 +342,9 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
             host->PaintElements();
             host->PaintEnd();
             return TRUE;
+        case WM_DPICHANGED:
+            if (host) ChangeScale(window, *host, LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            return TRUE;
         case WM_HELP: SendMessageA(window, WM_JCOMMAND, kHelpId, 0); return TRUE;
         case WM_XBUTTONUP:
             if (HIWORD(wParam) == XBUTTON1) SendMessageA(window, WM_JCOMMAND, kUndoId, 0);
@@ -378,7 +403,13 @@ void RunMainDialog(SettingsStore& store, FilterRun& run) {
         return;
     }
     run.forDialog = true;
-    const INT_PTR outcome = DialogBoxParamA(instance, "MAIN", owner, MainDialogProc, 0);
+    INT_PTR outcome = 0;
+    {
+        // The dialog draws itself at its screen's scale; the host's own
+        // setting comes back when it ends.
+        JDpiAwarenessScope perMonitor;
+        outcome = DialogBoxParamA(instance, "MAIN", owner, MainDialogProc, 0);
+    }
     // The dialog ends with 0; the system gives -1 when it cannot create it,
     // and 0 for an owner window that no longer exists. Either is an error,
     // never the user's Cancel (nor, for the 0, an Apply).

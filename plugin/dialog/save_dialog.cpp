@@ -37,7 +37,7 @@ struct SaveDialogState {
     const char* subkey = "";
     int recordLength = kRecordLength;
     SaveDialogOutcome outcome;
-    // The name field's left and top in client pixels.
+    // The name field's left and top in units.
     POINT box = {0, 0};
 };
 SaveDialogState Save;
@@ -54,20 +54,70 @@ void FillNames(HWND box, const char* subkey, int recordLength) {
     });
 }
 
+// The template's layout in dialog units: the window and the name field.
+constexpr RECT kTemplateClient = {0, 0, 144, 49};
+constexpr POINT kTemplateField = {34, 16};
+
+// The template's dialog units as a 100 % screen makes them: from its font,
+// 8 points at 96 dots per inch, measured as the dialog manager measures it.
+SIZE UnitDialogBase(HWND window) {
+    SIZE base = {0, 0};
+    HFONT font = CreateFontA(-MulDiv(8, kUnitDpi, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                             "MS Sans Serif");
+    HDC dc = GetDC(window);
+    if (font && dc) {
+        HGDIOBJ previous = SelectObject(dc, font);
+        TEXTMETRICA metrics = {};
+        SIZE letters = {};
+        static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+        if (GetTextMetricsA(dc, &metrics) && GetTextExtentPoint32A(dc, kAlphabet, 52, &letters))
+            base = {(letters.cx / 26 + 1) / 2, metrics.tmHeight};
+        SelectObject(dc, previous);
+    }
+    if (dc) ReleaseDC(window, dc);
+    if (font) DeleteObject(font);
+    return base;
+}
+
+// The system lays the template out with its font made for the screen, which
+// is not exactly the 100 % font scaled. The window and the name field are
+// set to the template's 100 % layout in units, scaled to the pixel.
+void FitToScale(SaveDialogState& s, HWND window, HWND box) {
+    const SIZE base = UnitDialogBase(window);
+    if (base.cx <= 0 || base.cy <= 0) return;
+    auto across = [&base](LONG units) { return LONG(MulDiv(units, base.cx, 4)); };
+    auto down = [&base](LONG units) { return LONG(MulDiv(units, base.cy, 8)); };
+    RECT frame = {}, client = {};
+    GetWindowRect(window, &frame);
+    GetClientRect(window, &client);
+    const RECT scaled = ToPixels(SaveContext, RECT{0, 0, across(kTemplateClient.right), down(kTemplateClient.bottom)});
+    SetWindowPos(window, nullptr, 0, 0, scaled.right + (frame.right - frame.left) - client.right,
+                 scaled.bottom + (frame.bottom - frame.top) - client.bottom,
+                 SWP_NOZORDER | SWP_NOMOVE | SWP_NOREDRAW);
+    s.box = {across(kTemplateField.x), down(kTemplateField.y)};
+    // Moved only: the system sized the field with its font, and a combo
+    // box's height is that of its open list.
+    SetWindowPos(box, nullptr, ToPixels(SaveContext, s.box.x), ToPixels(SaveContext, s.box.y), 0, 0,
+                 SWP_NOZORDER | SWP_NOSIZE | SWP_NOREDRAW);
+}
+
 bool Initialise(SaveDialogState& s, HWND window) {
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     SetWindowTextA(window, kSaveDialogTitle);
     SaveContext.window = window;
     SaveContext.background = s.mainContext ? s.mainContext->background : nullptr;
-    s.host->CreateBackBuffer(window);
-    SaveContext.currentDC = GetDC(window);
-
     HWND box = GetDlgItem(window, kNameBoxId);
-    FillNames(box, s.subkey, s.recordLength);
     RECT rect = {};
     GetWindowRect(box, &rect);
     s.box = {rect.left, rect.top};
     ScreenToClient(window, &s.box);
+    SaveContext.dpi = WindowDpi(window);
+    if (SaveContext.dpi != kUnitDpi) FitToScale(s, window, box);
+    CreateToolkitFonts(SaveContext.dpi);
+    s.host->CreateBackBuffer(window);
+    SaveContext.currentDC = GetDC(window);
+
+    FillNames(box, s.subkey, s.recordLength);
     const int l = s.box.x, t = s.box.y;
     bool built = true;
     try {
@@ -81,6 +131,10 @@ bool Initialise(SaveDialogState& s, HWND window) {
     // What the field shows is what is stored: no longer names than that.
     SendMessageA(box, CB_LIMITTEXT, kUserPresetNameLength, 0);
     SetWindowTextA(box, SaveDialogStartName(s.startName).c_str());
+    // What the user types replaces the proposed name. Focusing the field
+    // selects it, but a field the dialog moved for the scale has lost that
+    // by the time the first key arrives.
+    if (SaveContext.dpi != kUnitDpi) PostMessageA(box, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
 
     ReleaseDC(window, SaveContext.currentDC);
     SaveContext.currentDC = nullptr;
@@ -198,7 +252,7 @@ INT_PTR CALLBACK SaveDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
             if (!s.host) return FALSE;
             HDC dc = s.host->PaintBegin();
             s.host->PaintElements();
-            DrawElementText(dc, s.box.x + 30, s.box.y - 20, kPrompt, int(sizeof kPrompt - 1));
+            DrawUnitText(SaveContext, dc, s.box.x + 30, s.box.y - 20, kPrompt, int(sizeof kPrompt - 1));
             s.host->PaintEnd();
             return FALSE;
         }

@@ -8,6 +8,8 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <fstream>
@@ -35,7 +37,21 @@ using Bytes = std::vector<uint8_t>;
 
 const char kHost[] = "testhost\\host\\torquel-host.exe";
 const char kModule[] = "plugin\\host\\Torquel(x64).8bf";
-const char kWork[] = "dialog-test";
+// The lane's screen scale (TORQUEL_TEST_DPI, 96 when unset). Scripts are
+// written at 100 % and the driver scales them; screenshots are taken at the
+// scale and read back in units (DecodeShot).
+int TestDpi() {
+    static const int dpi = [] {
+        char text[16] = {};
+        const int value = GetEnvironmentVariableA("TORQUEL_TEST_DPI", text, sizeof text) ? std::atoi(text) : 0;
+        return value > 0 ? value : 96;
+    }();
+    return dpi;
+}
+int Px(int units) { return MulDiv(units, TestDpi(), 96); }
+// Each lane its own work folder; the 100 % lane's is read by the others.
+const char kUnitWork[] = "dialog-test";
+const std::string kWork = TestDpi() == 96 ? kUnitWork : std::string(kUnitWork) + "-" + std::to_string(TestDpi());
 const char kSubkey[] = "Software\\Velmora\\torquel";
 constexpr int kEmboss = 2;
 constexpr int kTorsionField = 6;
@@ -55,7 +71,7 @@ constexpr int kPaneLeft = 5, kPaneTop = 17;
 constexpr int kGrooveLeft = 695;
 const int kSliderRow[kParameterCount] = {0, 117, 147, 207, 237, 267, 327, 357, 0, 387};
 
-std::string Work(const std::string& name) { return std::string(kWork) + "\\" + name; }
+std::string Work(const std::string& name) { return kWork + "\\" + name; }
 
 Bytes FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -79,6 +95,35 @@ std::optional<Image> Decode(const std::string& path) {
     image.pixels.assign(data, data + size_t(image.width) * size_t(image.height) * size_t(image.channels));
     stbi_image_free(data);
     return image;
+}
+
+// A screenshot in units: each unit pixel the mean of the window pixels it
+// covers (at 100 % the shot itself). The pane shows each of its pixels on
+// the whole block of its unit, so the pane reads back exactly.
+Image ReduceToUnits(const Image& shot) {
+    if (TestDpi() == 96) return shot;
+    Image units;
+    units.width = MulDiv(shot.width, 96, TestDpi());
+    units.height = MulDiv(shot.height, 96, TestDpi());
+    units.channels = shot.channels;
+    units.pixels.resize(size_t(units.width) * units.height * units.channels);
+    for (int y = 0; y < units.height; ++y)
+        for (int x = 0; x < units.width; ++x)
+            for (int c = 0; c < shot.channels; ++c) {
+                int sum = 0, count = 0;
+                for (int py = Px(y); py < std::min(Px(y + 1), shot.height); ++py)
+                    for (int px = Px(x); px < std::min(Px(x + 1), shot.width); ++px, ++count)
+                        sum += shot.At(px, py)[c];
+                units.pixels[(size_t(y) * units.width + x) * units.channels + c] =
+                    uint8_t(count ? (sum + count / 2) / count : 0);
+            }
+    return units;
+}
+
+std::optional<Image> DecodeShot(const std::string& path) {
+    const std::optional<Image> shot = Decode(path);
+    if (!shot) return shot;
+    return ReduceToUnits(*shot);
 }
 
 // The sample photo resampled (nearest pixel) to any size, as an RGB BMP in
@@ -183,7 +228,7 @@ std::string ExpectValues(const int32_t (&values)[kParameterCount]) {
 class DialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        CreateDirectoryA(kWork, nullptr);
+        CreateDirectoryA(kWork.c_str(), nullptr);
         // A small picture with distinct channels: shown 1:1 in the pane.
         Bytes pixels;
         for (int y = 0; y < 41; ++y)
@@ -301,7 +346,7 @@ TEST_F(DialogTest, SixteenBitDocumentWorksOnItsRounding) {
                           "screenshot " + Work(name + "-shot.png") + "\nclick " + kApply + "\n", "", options);
         EXPECT_TRUE(Applied(done)) << done.output;
         std::ifstream action(Work(name + ".action"));
-        return Outcome{Decode(Work(name + "-shot.png")), GetValue("Last Used"),
+        return Outcome{DecodeShot(Work(name + "-shot.png")), GetValue("Last Used"),
                        std::string(std::istreambuf_iterator<char>(action), std::istreambuf_iterator<char>())};
     };
     const Outcome eight = run(Work("deep_rounded.png"), "eight", {});
@@ -351,9 +396,9 @@ TEST_F(DialogTest, PreviewOffShowsTheSourceAndASliderTurnsItOn) {
                                       "\nkey Escape\n");
     ASSERT_TRUE(Cancelled(run)) << run.output;
     const auto source = Decode(Work("small.png"));
-    const auto on = Decode(Work("on.png"));
-    const auto off = Decode(Work("off.png"));
-    const auto again = Decode(Work("again.png"));
+    const auto on = DecodeShot(Work("on.png"));
+    const auto off = DecodeShot(Work("off.png"));
+    const auto again = DecodeShot(Work("again.png"));
     ASSERT_TRUE(source && on && off && again);
     // The pane's frame covers its outer pixels; the rest is the picture.
     int sameOff = 0, sameOn = 0, sameAgain = 0, compared = 0;
@@ -446,7 +491,7 @@ TEST_F(DialogTest, DragEndsWithThePaneOfAReferenceRender) {
                                           Work("dragged.png") + "\nkey Escape\n");
     ASSERT_TRUE(Cancelled(run)) << run.output;
     EXPECT_GE(run.Renders(), 2) << run.output;
-    const auto shot = Decode(Work("dragged.png"));
+    const auto shot = DecodeShot(Work("dragged.png"));
     ASSERT_TRUE(shot);
 
     int32_t values[kParameterCount] = {2, 30, 50, 25, 25, 60, 65, 65, 0, 100};
@@ -485,7 +530,7 @@ Window DetailWindow(const Image& picture, int paneX, int paneY) {
 // The pane in a screenshot against the window of the applied result; the
 // pane's frame covers its outer pixels.
 void ExpectPaneShowsWindow(const std::string& shotPath, const Image& result, const Window& w) {
-    const auto shot = Decode(shotPath);
+    const auto shot = DecodeShot(shotPath);
     ASSERT_TRUE(shot) << shotPath;
     int differing = 0, compared = 0;
     for (int y = 4; y < w.height - 4; ++y)
@@ -526,7 +571,7 @@ TEST_F(DialogTest, DetailViewShowsTheFinalRendersPixels) {
 
         const int32_t values[kParameterCount] = {2, 30, 50, 25, 25, 60, 65, 65, 0, 100};
         const Image reference = ReferencePane(picture, values);
-        const auto back = Decode(Work("detail-back.png"));
+        const auto back = DecodeShot(Work("detail-back.png"));
         ASSERT_TRUE(back);
         int differing = 0;
         for (int y = 4; y < reference.height - 4; ++y)
@@ -588,7 +633,7 @@ TEST_F(DialogTest, IdleSearchLeavesThePreviewAsItWas) {
     int32_t values[kParameterCount] = {2, 30, 50, 25, 25, 60, 65, 65, 0, 100};
     values[Mix] = 80;
     const Image reference = ReferencePane(*larger, values);
-    const auto shot = Decode(Work("idle-mix.png"));
+    const auto shot = DecodeShot(Work("idle-mix.png"));
     ASSERT_TRUE(shot);
     int differing = 0, compared = 0;
     for (int y = 4; y < reference.height - 4; ++y)
@@ -750,6 +795,58 @@ TEST_F(DialogTest, ResetRandomUndoAndRedo) {
 // The main window as it opens: its client size, its place in the middle of
 // the screen, the caption with its build, each element's hint in the hint
 // line while the pointer rests on it, and the preset list in full.
+// How far a window drawn at another scale and reduced to 100 % may be from
+// the 100 % window, in levels per channel: the mean difference of its pixels,
+// and the difference of the mean colours of the worst square of
+// kLikenessTile units. The texts are drawn by the system at each size and
+// the pictures drawn for each scale, which costs a few levels; a text left at
+// the 100 % size or cut off, or an element moved by a few units, costs its
+// square far more.
+constexpr double kScaledWindowLikeness = 6.0;
+constexpr double kScaledTileLikeness = 16.0;
+constexpr int kLikenessTile = 24;
+
+// The shot at this lane's scale is the 100 % window's size scaled, and
+// reduced to 100 % it looks like the 100 % lane's shot of the same script.
+void ExpectLikeTheUnitWindow(const std::string& shotPath, int width, int height) {
+    const std::string name = shotPath.substr(shotPath.rfind('\\') + 1);
+    const std::optional<Image> shot = Decode(shotPath);
+    const std::optional<Image> unit = Decode(std::string(kUnitWork) + "\\" + name);
+    ASSERT_TRUE(shot);
+    ASSERT_TRUE(unit) << "the 100 % lane's " << name << " is missing: the 100 % tests run first";
+    EXPECT_EQ(shot->width, Px(width));
+    EXPECT_EQ(shot->height, Px(height));
+    const Image reduced = ReduceToUnits(*shot);
+    ASSERT_EQ(reduced.width, unit->width);
+    ASSERT_EQ(reduced.height, unit->height);
+    const int channels = reduced.channels;
+    double whole = 0, worst = 0;
+    int worstX = 0, worstY = 0;
+    for (int top = 0; top < reduced.height; top += kLikenessTile)
+        for (int left = 0; left < reduced.width; left += kLikenessTile) {
+            // A square's mean colour: where a text or an element stands,
+            // not how the system drew each stroke of it.
+            double ours[4] = {}, theirs[4] = {};
+            int count = 0;
+            for (int y = top; y < std::min(top + kLikenessTile, reduced.height); ++y)
+                for (int x = left; x < std::min(left + kLikenessTile, reduced.width); ++x, ++count)
+                    for (int c = 0; c < channels; ++c) {
+                        ours[c] += reduced.At(x, y)[c];
+                        theirs[c] += unit->At(x, y)[c];
+                        whole += std::abs(reduced.At(x, y)[c] - unit->At(x, y)[c]);
+                    }
+            double tile = 0;
+            for (int c = 0; c < channels; ++c) tile += std::abs(ours[c] - theirs[c]) / count;
+            tile /= channels;
+            if (tile > worst) worst = tile, worstX = left, worstY = top;
+        }
+    whole /= double(reduced.pixels.size());
+    std::printf("%s at %d dpi reduced to 100 %%: mean difference %.2f levels, worst square %.2f at %d, %d\n",
+                name.c_str(), TestDpi(), whole, worst, worstX, worstY);
+    EXPECT_LT(whole, kScaledWindowLikeness) << name;
+    EXPECT_LT(worst, kScaledTileLikeness) << name << ": the square at " << worstX << ", " << worstY;
+}
+
 TEST_F(DialogTest, MainWindowAndItsElements) {
     PutValue("Last Used", LastUsed(kTorsionField));
     PutValue("Mine", Builtin(kEmboss));
@@ -792,6 +889,7 @@ TEST_F(DialogTest, MainWindowAndItsElements) {
               "screenshot " + Work("window.png") + "\nkey Escape\n";
     const HostRun run = Dialog(Work("small.png"), script);
     EXPECT_TRUE(Cancelled(run)) << run.output;
+    if (TestDpi() != 96) ExpectLikeTheUnitWindow(Work("window.png"), 905, 639);
 }
 
 // While it lives, programs started by the test render on one thread.
@@ -924,8 +1022,9 @@ TEST_F(DialogTest, SaveReplaceAndDeleteUserPresets) {
     EXPECT_FALSE(UserFlag(saved->data()));
     EXPECT_EQ(Settings(*saved), Settings(Builtin(kTorsionField)));
 
-    const auto shot = Decode(Work("save.png"));
+    const auto shot = DecodeShot(Work("save.png"));
     ASSERT_TRUE(shot);
+    if (TestDpi() != 96) ExpectLikeTheUnitWindow(Work("save.png"), 252, 80);
 }
 
 TEST_F(DialogTest, SaveDialogCancelsAndRefusesWhatItCannotDo) {
@@ -1053,7 +1152,7 @@ TEST_F(DialogTest, SaveDialogShowsTheStoredNamesAndCutsLongOnes) {
     EXPECT_FALSE(ExportDir()) << "a failed export remembers no folder";
     // "Enter Preset Name:" above the name field: dark text on the light
     // background (some 175 pixels).
-    const auto shot = Decode(Work("save-start.png"));
+    const auto shot = DecodeShot(Work("save-start.png"));
     ASSERT_TRUE(shot);
     int dark = 0;
     for (int y = 2; y < 22; ++y)
@@ -1161,7 +1260,7 @@ TEST_F(DialogTest, PaneDoesNotShowTheOutputBuffersOldContents) {
             const HostRun run = Dialog(input, "wait-ready\nscreenshot " + shot + "\nkey Escape\n", "",
                                        {"--output-fill", fill ? "255" : "0"});
             EXPECT_TRUE(Cancelled(run)) << run.output;
-            shots[fill] = Decode(shot);
+            shots[fill] = DecodeShot(shot);
             ASSERT_TRUE(shots[fill]);
         }
         int differing = 0;
@@ -1227,7 +1326,7 @@ TEST_F(DialogTest, HelpWritesTheDocumentBesideTheModuleAndOpensIt) {
     const std::string opened = Work("opened.txt");
     const Bytes document = FileBytes("generated\\help\\Torquel.chm");
     ASSERT_GT(document.size(), 1000u);
-    HelpViewerStandIn viewer("dialog-test\\opened.txt");
+    HelpViewerStandIn viewer(opened);
     ASSERT_TRUE(viewer.ready());
     // Under Wine the shell may start the viewer only once more input
     // reaches the dialog, hence the move after each request.
@@ -1250,19 +1349,24 @@ TEST_F(DialogTest, HelpWritesTheDocumentBesideTheModuleAndOpensIt) {
     }
 }
 
+// A screen size in units, as a virtual desktop's pixels at this lane's
+// scale: the dialog compares the screen in units.
+std::string Desktop(int width, int height) { return std::to_string(Px(width)) + "x" + std::to_string(Px(height)); }
+
 TEST_F(DialogTest, SmallScreenIsWarnedAbout) {
     // A Wine virtual desktop of each size; the launcher's exit status is
     // not the host's, so the log tells.
     const HostRun small = Dialog(Work("small.png"), "window Warning!\nkey Enter\nwait-ready\nkey Escape\n",
-                                 "explorer.exe /desktop=torquel720,1280x720 ");
-    EXPECT_TRUE(small.Says("message box \"Warning!\": \"You are using 1280 x 720 screen resolution.\n"
-                           " It is not enough for this filter.\"")) << small.output;
+                                 "explorer.exe /desktop=torquel720," + Desktop(1280, 720) + " ");
+    EXPECT_TRUE(small.Says("message box \"Warning!\": \"You are using " + std::to_string(Px(1280)) + " x " +
+                           std::to_string(Px(720)) + " screen resolution.\n It is not enough for this filter.\""))
+        << small.output;
     EXPECT_TRUE(small.Says("result: -128")) << small.output;
     EXPECT_TRUE(RanToItsEnd(small)) << small.output;
 
     // No message box: the dialog is ready at once.
     const HostRun enough = Dialog(Work("small.png"), "wait-ready\nkey Escape\n",
-                                  "explorer.exe /desktop=torquel768,1024x768 ");
+                                  "explorer.exe /desktop=torquel768," + Desktop(1024, 768) + " ");
     EXPECT_TRUE(enough.Says("result: -128")) << enough.output;
     EXPECT_FALSE(enough.Says("Warning!")) << enough.output;
     EXPECT_TRUE(RanToItsEnd(enough)) << enough.output;

@@ -10,6 +10,8 @@
 
 #include "plugin/dialog/dialog_probes.h"
 #include "testhost/ui/ui_executor.h"
+#include "toolkit/jdpi_awareness.h"
+#include "toolkit/jscale.h"
 
 namespace {
 
@@ -130,7 +132,9 @@ HWND Target() {
 // reach, and the point in its own client coordinates.
 HWND WindowAt(int x, int y, POINT& local) {
     HWND target = Target();
-    POINT point = {x, y};
+    // Scripts are written in the dialog's 100 % coordinates.
+    const int dpi = WindowDpi(target);
+    POINT point = {UnitsToPixels(x, dpi), UnitsToPixels(y, dpi)};
     HWND child = ChildWindowFromPointEx(target, point, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
     if (!child) child = target;
     // The system's own pointer is left where it is: moving it would make
@@ -320,7 +324,8 @@ void Perform(const UiAction& a) {
         case UiVerb::ExpectClient: {
             RECT client = {};
             GetClientRect(Target(), &client);
-            UiCheck(client.right == n[0] && client.bottom == n[1],
+            const int dpi = WindowDpi(Target());
+            UiCheck(client.right == UnitsToPixels(n[0], dpi) && client.bottom == UnitsToPixels(n[1], dpi),
                   "the client area is " + std::to_string(client.right) + " x " + std::to_string(client.bottom));
             break;
         }
@@ -379,6 +384,9 @@ void CancelEverything() {
 }
 
 DWORD WINAPI RunScript(LPVOID) {
+    // The script's thread sees the dialog's pixels as they are, not as a
+    // 100 % program would be shown them.
+    JDpiAwarenessScope perMonitor;
     int line = 0;
     try {
         for (const UiAction& action : D.actions) {

@@ -10,8 +10,11 @@
 #include <string>
 
 #include "testhost/ui/ui_driver.h"
+#include "toolkit/jdpi_awareness.h"
 
 int main(int argc, char** argv) {
+    // The driver sees the program's pixels as they are, whatever its scale.
+    JDpiAwarenessScope perMonitor;
     std::string scriptPath, commandLine;
     int i = 1;
     for (; i < argc; ++i) {

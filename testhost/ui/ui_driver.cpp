@@ -7,6 +7,8 @@
 #include <iterator>
 #include <vector>
 
+#include "toolkit/jscale.h"
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 
 namespace {
@@ -171,7 +173,9 @@ HWND UiDriver::List() { return FindWindowExA(Window(), nullptr, "ComboBox", null
 
 void UiDriver::Click(int x, int y, bool right) {
     HWND window = Window();
-    const LPARAM at = MAKELPARAM(x, y);
+    // Scripts are written in the window's 100 % coordinates.
+    const int dpi = WindowDpi(window);
+    const LPARAM at = MAKELPARAM(UnitsToPixels(x, dpi), UnitsToPixels(y, dpi));
     PostMessageA(window, WM_MOUSEMOVE, 0, at);
     PostMessageA(window, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON, at);
     PostMessageA(window, right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, at);
