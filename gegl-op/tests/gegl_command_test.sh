@@ -7,13 +7,8 @@ set -u
 module=$1 torquel=$2 photo=$3 work=$4
 . "$(dirname "$0")/gimp3-env.sh"
 
-rm -rf "$work"
-mkdir -p "$work"
-make_gimp3_home "$work/home" "$module"
-convert "$photo" -strip "$work/photo.png" || exit 2
-size=$(identify -format '%wx%h' "$work/photo.png")
-convert "$work/photo.png" \( -size "$size" gradient:white-black \) -alpha off \
-    -compose CopyOpacity -composite -strip "$work/photo-rgba.png" || exit 2
+fresh_gimp3_work "$work" "$module"
+make_photo_fixtures "$photo" "$work"
 
 # name | picture | the operation's properties | the same as `--set` takes them
 cases="defaults|photo||

@@ -14,6 +14,14 @@ make_gimp3_home() {
     "$gimp3_tests_folder/../../tools/install-gimp3-operation" "$module" >/dev/null || exit 2
 }
 
+# An empty work folder WORK with the private home in WORK/home.
+#   fresh_gimp3_work WORK OPERATION_MODULE
+fresh_gimp3_work() {
+    rm -rf "$1"
+    mkdir -p "$1"
+    make_gimp3_home "$1/home" "$2"
+}
+
 # gimp-console-3.0 running FILE in batch mode, script-fu or (with
 # "python") Python, then quitting; the log in LOG. Fails with the log shown
 # when GIMP fails or the script stops with an error (script-fu's own

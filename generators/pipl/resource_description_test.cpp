@@ -1,9 +1,8 @@
 #include "generators/pipl/resource_description.h"
+#include "generators/pipl/host_resources_for_tests.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -81,19 +80,9 @@ Bytes ExpectedAete() {
     return w.b;
 }
 
-std::vector<CompiledResource> CompileTheModuleDescription(ModuleArch arch) {
-    std::ifstream in(TORQUEL_HOST_RESOURCES_DESCRIPTION, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<CompiledResource> resources;
-    std::string error;
-    EXPECT_TRUE(CompileResourceDescription(text.str(), arch, resources, error)) << error;
-    return resources;
-}
-
 TEST(HostResources, BytesAreThePublishedLayouts) {
-    const auto x64 = CompileTheModuleDescription(ModuleArch::X64);
-    const auto x86 = CompileTheModuleDescription(ModuleArch::X86);
+    const auto x64 = CompiledHostResources(ModuleArch::X64);
+    const auto x86 = CompiledHostResources(ModuleArch::X86);
     ASSERT_EQ(x64.size(), 2u);
     ASSERT_EQ(x86.size(), 2u);
     EXPECT_EQ(x64[0].type, "PIPL");

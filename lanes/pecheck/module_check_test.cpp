@@ -9,12 +9,12 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 
 #include "settings/builtin_presets.h"
 #include "settings/preset_record.h"
 #include "testhost/host/pipl_properties.h"
 #include "lanes/pecheck/pe_reader.h"
+#include "generators/pipl/host_resources_for_tests.h"
 #include "generators/pipl/resource_description.h"
 #include "torquel_version.h"
 
@@ -47,16 +47,6 @@ std::vector<uint8_t> Resource(const PeFile& pe, const PeResourceId& type, const 
     return resource ? resource->data : std::vector<uint8_t>();
 }
 
-std::vector<CompiledResource> Described(ModuleArch arch) {
-    std::ifstream in(TORQUEL_HOST_RESOURCES_DESCRIPTION, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<CompiledResource> resources;
-    std::string error;
-    EXPECT_TRUE(CompileResourceDescription(text.str(), arch, resources, error)) << error;
-    return resources;
-}
-
 class ModuleCheck : public ::testing::TestWithParam<Module> {};
 
 TEST_P(ModuleCheck, MachineAndTheOneUndecoratedExport) {
@@ -81,7 +71,7 @@ TEST_P(ModuleCheck, ImportsSystemDllsOnly) {
 
 TEST_P(ModuleCheck, PropertyListAndTerminologyAreTheDescribedOnes) {
     const PeFile pe = Load(GetParam());
-    const auto described = Described(GetParam().arch);
+    const auto described = CompiledHostResources(GetParam().arch);
     ASSERT_EQ(described.size(), 2u);
     const std::vector<uint8_t> pipl = Resource(pe, TextId("PIPL"), NumberId(16000));
     EXPECT_EQ(pipl, described[0].bytes);

@@ -13,6 +13,25 @@ make_gimp_folder() {
     "$tests_folder/../../tools/install-gimp-plugin" "$plugin" >/dev/null || exit 2
 }
 
+# An empty work folder WORK with the private GIMP folder in WORK/gimp.
+#   fresh_gimp_work WORK PLUGIN
+fresh_gimp_work() {
+    rm -rf "$1"
+    mkdir -p "$1"
+    make_gimp_folder "$1/gimp" "$2"
+}
+
+# The batch tests' fixtures in WORK, without a colour profile so GIMP and
+# torquel see the same bytes: photo.png, and photo-rgba.png with alpha
+# falling from top to bottom.
+#   make_photo_fixtures PHOTO WORK
+make_photo_fixtures() {
+    convert "$1" -strip "$2/photo.png" || exit 2
+    fixture_size=$(identify -format '%wx%h' "$2/photo.png")
+    convert "$2/photo.png" \( -size "$fixture_size" gradient:white-black \) -alpha off \
+        -compose CopyOpacity -composite -strip "$2/photo-rgba.png" || exit 2
+}
+
 # The nine procedure arguments "10 50 ..." as a `torquel render --set` list.
 set_list() {
     names="Sharpness|Line Width|Turbulence|Angle|Radius|Brightness|Saturation|Mode|Mix"

@@ -15,16 +15,8 @@ set -u
 plugin=$1 torquel=$2 photo=$3 work=$4
 . "$(dirname "$0")/gimp-env.sh"
 
-rm -rf "$work"
-mkdir -p "$work"
-make_gimp_folder "$work/gimp" "$plugin"
-
-# Fixtures without a colour profile, so GIMP and torquel see the same bytes;
-# the RGBA one with alpha falling from top to bottom.
-convert "$photo" -strip "$work/photo.png" || exit 2
-size=$(identify -format '%wx%h' "$work/photo.png")
-convert "$work/photo.png" \( -size "$size" gradient:white-black \) -alpha off \
-    -compose CopyOpacity -composite -strip "$work/photo-rgba.png" || exit 2
+fresh_gimp_work "$work" "$plugin"
+make_photo_fixtures "$photo" "$work"
 # 16 bits a sample whose low bytes are no copies of the high ones.
 convert "$work/photo.png" -depth 16 -seed 7 -attenuate 0.3 +noise Uniform -strip "PNG48:$work/photo16.png" || exit 2
 

@@ -8,9 +8,7 @@ set -u
 plugin=$1 photo=$2 work=$3
 . "$(dirname "$0")/gimp-env.sh"
 
-rm -rf "$work"
-mkdir -p "$work"
-make_gimp_folder "$work/gimp" "$plugin"
+fresh_gimp_work "$work" "$plugin"
 convert "$photo" -strip -resize 200x "$work/photo.png" || exit 2
 
 # name | the refusal GIMP's log must show

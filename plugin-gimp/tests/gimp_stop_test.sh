@@ -12,9 +12,7 @@ set -u
 plugin=$1 photo=$2 work=$3
 . "$(dirname "$0")/gimp-env.sh"
 
-rm -rf "$work"
-mkdir -p "$work"
-make_gimp_folder "$work/gimp" "$plugin"
+fresh_gimp_work "$work" "$plugin"
 convert "$photo" -strip -resize '9020x6000!' "$work/big.png" || exit 2
 # Two of the engine's threads: a render of some 15 s of processor time.
 export TORQUEL_THREADS=2
