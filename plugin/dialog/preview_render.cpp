@@ -101,18 +101,25 @@ bool SameAsLastRendered(const FilterRun& run) {
 // Points the run at the pane's buffers. False when they cannot take a
 // render: a pane whose buffers failed, or an image larger than the engine's
 // work buffers.
-bool TargetPane(FilterRun& run, const JPreview& pane) {
+// Points the run at one of the pane's picture sets: a picture of
+// width x height in buffers whose rows are bufferWidth pixels.
+void PointRunAt(FilterRun& run, uint8_t* source, uint8_t* display, uint8_t* mask, int32_t width,
+                int32_t height, int32_t bufferWidth) {
     const SettingsStore& store = *run.store;
     const FilterRecord* host = store.filterRecord;
     run.bytesPerPixel = store.planes;
-    run.source = pane.source;
-    run.destination = pane.display;
-    run.mask = (host && host->haveMask) ? pane.mask : nullptr;
-    run.width = pane.imageWidth;
-    run.height = pane.imageHeight;
-    run.sourceStride = pane.width * store.planes;
+    run.source = source;
+    run.destination = display;
+    run.mask = (host && host->haveMask) ? mask : nullptr;
+    run.width = width;
+    run.height = height;
+    run.sourceStride = bufferWidth * store.planes;
     run.destinationStride = run.sourceStride;
-    run.maskStride = pane.width;
+    run.maskStride = bufferWidth;
+}
+
+bool TargetPane(FilterRun& run, const JPreview& pane) {
+    PointRunAt(run, pane.source, pane.display, pane.mask, pane.imageWidth, pane.imageHeight, pane.width);
     run.renderScale = 1.0f;
     if (run.bytesPerPixel < 3 || run.bytesPerPixel > 4) return false;
     if (!run.source || !run.destination) return false;
@@ -472,17 +479,8 @@ void RefinePreview(FilterRun& run) {
     if (pane.detail || !pane.loaded || pane.renderRequest || pane.deviceShown || !pane.PrepareDeviceSource()) return;
     // The settings and the analysis switches of the last completed render.
     FilterRun device = run;
-    const SettingsStore& store = *run.store;
-    const FilterRecord* host = store.filterRecord;
-    device.bytesPerPixel = store.planes;
-    device.source = pane.deviceSource;
-    device.destination = pane.deviceDisplay;
-    device.mask = (host && host->haveMask) ? pane.deviceMask : nullptr;
-    device.width = pane.deviceImageWidth;
-    device.height = pane.deviceImageHeight;
-    device.sourceStride = pane.deviceWidth * store.planes;
-    device.destinationStride = device.sourceStride;
-    device.maskStride = pane.deviceWidth;
+    PointRunAt(device, pane.deviceSource, pane.deviceDisplay, pane.deviceMask, pane.deviceImageWidth,
+               pane.deviceImageHeight, pane.deviceWidth);
     // Every size of the effect follows the window's scale, as the final
     // render's follow the picture's.
     device.renderScale = float(pane.context->dpi) / float(kUnitDpi);
